@@ -1,0 +1,23 @@
+// The text screen, the speaker and the clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Text screen (80 x 25). Texts are code page 437; each finished line is echoed to standard output.
+void ClrScr();
+void TextColor(int colour);
+void Write(std::string_view cp437);
+void WriteLn(std::string_view cp437 = {});
+void SetTextEcho(bool on); // standard output echo; on by default
+
+// Speaker: a steady square wave until NoSound.
+void Sound(unsigned frequency);
+void NoSound();
+unsigned SpeakerFrequency(); // 0 while silent
+
+// Clock.
+void Delay(unsigned milliseconds);
+std::uint32_t Milliseconds();
+
+void ResetCrt();

@@ -1,0 +1,19 @@
+// The game's mouse unit over the driver: four words that every dialog reads directly.
+#pragma once
+
+#include <cstdint>
+
+extern std::uint16_t MouseFunction;
+extern std::uint16_t MouseButtons;
+extern std::uint16_t MouseX;
+extern std::uint16_t MouseY;
+
+void MouseCall();
+void MouseReset();
+void MouseShow();
+void MouseHide();
+void MouseStatus();
+bool MouseButtonDown();
+void MouseMoveTo(int x, int y);
+
+void ResetMouseWords();
