@@ -125,4 +125,6 @@ void FillMenuItems(); // the initial texts and enabled flags of every menu item 
 void ResetAllRecords();
 
 // The current player's record.
-inline Player& Current() { return Players[Match.currentPlayer]; }
+inline Player& Current() {
+    return Players[Match.currentPlayer];
+}

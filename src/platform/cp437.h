@@ -17,4 +17,6 @@ void AppendUtf8(std::string& out, char32_t u);
 char32_t NextUtf8(std::string_view s, std::size_t& pos);
 
 // The game's French texts are written in UTF-8 in the source; this gives their code page 437 form.
-inline std::string Dos(std::string_view utf8) { return Cp437FromUtf8(utf8); }
+inline std::string Dos(std::string_view utf8) {
+    return Cp437FromUtf8(utf8);
+}

@@ -31,8 +31,12 @@ void SetHost(Host* host); // nullptr: a host that does nothing, with a clock tha
 Host& CurrentHost();
 
 // Shortcuts the game calls.
-inline void WaitPoint(std::string_view label) { CurrentHost().WaitPoint(label); }
-inline void FlightStep() { CurrentHost().FlightStep(); }
+inline void WaitPoint(std::string_view label) {
+    CurrentHost().WaitPoint(label);
+}
+inline void FlightStep() {
+    CurrentHost().FlightStep();
+}
 
 // Steps of a flight shown per displayed frame: a power-20, 45-degree shell (about 2,830 steps)
 // lasts about 1.5 s at 60 frames per second.

@@ -5,9 +5,26 @@
 
 // Scan codes of the extended keys the game reads.
 enum ScanCode : std::uint8_t {
-    ScanF1 = 59, ScanF2, ScanF3, ScanF4, ScanF5, ScanF6, ScanF7, ScanF8, ScanF9, ScanF10,
-    ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75, ScanRight = 77, ScanEnd = 79,
-    ScanDown = 80, ScanPgDn = 81, ScanIns = 82, ScanDel = 83
+    ScanF1 = 59,
+    ScanF2,
+    ScanF3,
+    ScanF4,
+    ScanF5,
+    ScanF6,
+    ScanF7,
+    ScanF8,
+    ScanF9,
+    ScanF10,
+    ScanHome = 71,
+    ScanUp = 72,
+    ScanPgUp = 73,
+    ScanLeft = 75,
+    ScanRight = 77,
+    ScanEnd = 79,
+    ScanDown = 80,
+    ScanPgDn = 81,
+    ScanIns = 82,
+    ScanDel = 83
 };
 
 constexpr std::uint8_t KeyEnter = 13;

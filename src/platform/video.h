@@ -24,11 +24,11 @@ struct TextCell {
 
 struct VideoState {
     VideoMode mode = VideoMode::Text;
-    std::array<std::uint8_t, 640 * 480> graphics{};     // palette indexes, rows top first
-    std::array<Rgb, 16> graphicsPalette{};              // 8-bit components
+    std::array<std::uint8_t, 640 * 480> graphics{}; // palette indexes, rows top first
+    std::array<Rgb, 16> graphicsPalette{};          // 8-bit components
     std::array<TextCell, TextColumns * TextRows> text{};
     std::array<std::uint8_t, PictureWidth * PictureHeight> picture{};
-    std::array<Rgb, 256> picturePalette{};              // 6-bit components, as the DAC holds them
+    std::array<Rgb, 256> picturePalette{}; // 6-bit components, as the DAC holds them
 };
 
 extern VideoState Video;

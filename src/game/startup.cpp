@@ -1,0 +1,141 @@
+#include "game/startup.h"
+
+#include <array>
+#include <string>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "ui/mouse.h"
+
+namespace {
+
+struct TitleLine {
+    int colour;
+    const char* text;
+};
+
+// A framed block: the top edge, the lines padded so that the closing edge stands in the last column,
+// the bottom edge.
+template <std::size_t N> void WriteFrame(int colour, int width, const std::array<const char*, N>& lines) {
+    TextColor(colour);
+    std::string edge;
+    for (int i = 0; i < width - 2; ++i) edge += Dos("═");
+    WriteLn(Dos("╔") + edge + Dos("╗"));
+    for (const char* line : lines) {
+        PString text = Dos("║") + Dos(line);
+        text.resize(width - 1, ' ');
+        WriteLn(text + Dos("║"));
+    }
+    WriteLn(Dos("╚") + edge + Dos("╝"));
+}
+
+void WriteLine(int colour, const char* text) {
+    TextColor(colour);
+    WriteLn(Dos(text));
+}
+
+void TitleScreen() {
+    ClrScr();
+    WriteFrame<1>(12, 53, {" Kovrel v.3.0 - Artillerie de 2 à 8 joueurs"});
+    WriteLine(15, "VERSION DEFINITIVE. Tous bugs éradiqués (sauf peut-être les plus sournois)");
+    WriteLine(15, "");
+    WriteFrame<8>(10, 75,
+                  {" Nouveautés :", "  - Nouvelles armes : cluster bomb, pigeon voyageur, bombe humaine... !",
+                   "  - Réparation de quelques bugs d'affichage et autres !", "  - Nouveau décor !",
+                   "  - Intelligence artificielle encore plus écrasante !", "  - Interface améliorée !",
+                   "  - Code d'accès parental !", "  - Cheat codes !"});
+    WriteLine(10, "");
+    WriteFrame<4>(9, 43,
+                  {" Et bientôt peut-être :", "  - 16M de couleurs !!!", "  - Anim d'intro !!!",
+                   "  - Interface encore plus améliorée !!!"});
+    WriteLine(9, "");
+    WriteLine(11, "Toutes vos suggestions sont les bienvenues !");
+    WaitForKey("title");
+    ReadKey();
+    TextColor(15);
+    WriteLn();
+    WriteLn("Initialisation...");
+}
+
+constexpr std::array<std::int16_t, MaxPlayers> TankColours = {7, 9, 11, 12, 13, 14, 4, 10};
+
+void Initialise() {
+    Randomize();
+    NoSound();
+    MouseReset();
+    MouseHide();
+    for (int i = 0; i < MaxPlayers; ++i) {
+        ResetPlayer(i);
+        Players[i].name = "Joueur " + std::to_string(i + 1);
+        Players[i].human = 1;
+    }
+    FillWeaponTable();
+    FillMenuItems();
+    Match.currentPlayer = 0;
+    Match.targetX = 0;
+    Match.targetY = 640;
+    Options.soundOn = 1;
+    Match.terrainReady = 0;
+    Match.nearestDistance = 15;
+    Options.cumulate = 1;
+    for (int i = 0; i < MaxPlayers; ++i) Players[i].colour = TankColours[i];
+    Delay(500);
+}
+
+constexpr std::array<const char*, 8> DriverDirectories = {
+    "\\tp\\bgi", "\\outils\\tp\\bgi", ".\\bgi", "..\\bgi", "..\\graphics", ".\\graphics", ".", ".."};
+
+// The directory holding the graphics driver files; ends the program when there is none.
+PString FindDriverDirectory() {
+    WriteLn();
+    WriteLn("Recherche des fichiers graphiques...");
+    WriteLn();
+    WriteLn("Recherche dans :");
+    for (const char* directory : DriverDirectories) {
+        WriteLn(directory);
+        if (FindFirst(std::string(directory) + "\\*.BGI", FaArchive)) return directory;
+    }
+    WriteLn(Dos("Fichiers graphiques touvés nulle part ! Dommage !"));
+    WriteLn("Cherchez les fichiers .BGI");
+    WriteLn();
+    Halt(0);
+}
+
+void RunProgram() {
+    TitleScreen();
+    Initialise();
+    const PString directory = FindDriverDirectory();
+    WriteLn();
+    WriteLn(Dos("Fichiers graphiques trouvés dans ") + directory);
+    WriteLn("C'est parti !");
+    Delay(500);
+    StartGraphics(directory);
+    ClearViewPort();
+    // Scaffolding until the main loop exists: wait for a key in graphics, then end.
+    WaitForKey("graphics");
+    ReadKey();
+    QuitProgram();
+}
+
+} // namespace
+
+void StartGraphics(const PString& directory) {
+    InitGraph(directory);
+}
+
+void QuitProgram() {
+    CloseGraph();
+    Halt(0);
+}
+
+int KovrelMain() {
+    try {
+        RunProgram();
+    } catch (const ProgramExit& exit) {
+        return exit.code;
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "platform/keyboard.h"
+
+#include <array>
+
+#include "platform/host.h"
+
+namespace {
+
+// One word per key, as the BIOS keeps them: the character, and the scan code for extended keys.
+struct KeyWord {
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+struct KeyboardBuffer {
+    std::array<KeyWord, KeyboardCapacity> keys{};
+    int head = 0;
+    int count = 0;
+    int pendingScan = -1; // the second byte of an extended key already half read
+};
+
+KeyboardBuffer keyboard;
+
+bool Push(KeyWord key) {
+    if (keyboard.count == KeyboardCapacity) return false;
+    keyboard.keys[(keyboard.head + keyboard.count) % KeyboardCapacity] = key;
+    ++keyboard.count;
+    return true;
+}
+
+bool Waiting() {
+    return keyboard.pendingScan >= 0 || keyboard.count > 0;
+}
+
+} // namespace
+
+bool PushCharacter(std::uint8_t cp437) {
+    return Push({cp437, 0});
+}
+
+bool PushExtended(std::uint8_t scan) {
+    return Push({0, scan});
+}
+
+bool KeyboardEmpty() {
+    return !Waiting();
+}
+
+void ClearKeyboard() {
+    keyboard = KeyboardBuffer{};
+}
+
+bool KeyPressed() {
+    CurrentHost().Poll();
+    if (!Waiting()) CurrentHost().KeyWanted();
+    return Waiting();
+}
+
+void WaitForKey(const char* label) {
+    while (!KeyPressed()) WaitPoint(label);
+}
+
+std::uint8_t ReadKey() {
+    WaitForKey("key");
+    if (keyboard.pendingScan >= 0) {
+        const auto scan = static_cast<std::uint8_t>(keyboard.pendingScan);
+        keyboard.pendingScan = -1;
+        return scan;
+    }
+    const KeyWord key = keyboard.keys[keyboard.head];
+    keyboard.head = (keyboard.head + 1) % KeyboardCapacity;
+    --keyboard.count;
+    if (key.character == 0) keyboard.pendingScan = key.scan;
+    return key.character;
+}
