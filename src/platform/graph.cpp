@@ -105,11 +105,16 @@ void DrawLine(int x1, int y1, int x2, int y2, int colour, int thickness) {
 
 // ---- Discs ----
 
-// A disc of radius r covers, on the row dy from its centre, the columns within round(sqrt(r² - dy²))
-// of the centre: rows from -r to r, a single pixel at the top and bottom, symmetrical both ways.
+// A pixel belongs to a disc of radius r when dx² + dy² <= r² + r, that is when its centre lies within
+// about r + 1/2 of the disc's centre: the disc is the same seen from all eight directions, and spans
+// rows -r to r. On the row dy it covers the columns within the half-width below.
 int HalfWidth(int radius, int dy) {
-    const long long v = static_cast<long long>(radius) * radius - static_cast<long long>(dy) * dy;
-    return v < 0 ? -1 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(v))));
+    const long long v = static_cast<long long>(radius) * radius + radius - static_cast<long long>(dy) * dy;
+    if (v < 0 || radius < 0) return -1;
+    auto h = static_cast<long long>(std::sqrt(static_cast<double>(v)));
+    while (h * h > v) --h;
+    while ((h + 1) * (h + 1) <= v) ++h;
+    return static_cast<int>(h);
 }
 
 // Which pixels of a pie lie in its sector, by the signs of cross products with the edge directions
@@ -233,7 +238,8 @@ struct FloodFiller {
             while (right < ScreenWidth - 1 && Open(right + 1, s.y)) ++right;
             const std::size_t rowStart = static_cast<std::size_t>(s.y) * ScreenWidth;
             std::memset(&visited[rowStart + left], 1, static_cast<std::size_t>(right - left + 1));
-            std::memset(&Video.graphics[rowStart + left], colour & 15, static_cast<std::size_t>(right - left + 1));
+            std::memset(&Video.graphics[rowStart + left], colour & 15,
+                        static_cast<std::size_t>(right - left + 1));
             SeedRuns(s.y - 1, left, right);
             SeedRuns(s.y + 1, left, right);
         }
