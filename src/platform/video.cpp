@@ -104,7 +104,8 @@ void RenderText(RenderedScreen& out) {
             const auto& glyph = Font8x16[cell.character];
             for (int y = 0; y < cellHeight; ++y) {
                 std::uint32_t* line = &out.pixels[(row * cellHeight + y) * out.width + column * cellWidth];
-                for (int x = 0; x < cellWidth; ++x) line[x] = (glyph[y] & (0x80 >> x)) ? foreground : background;
+                for (int x = 0; x < cellWidth; ++x)
+                    line[x] = (glyph[y] & (0x80 >> x)) ? foreground : background;
             }
         }
     }
