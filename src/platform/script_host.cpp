@@ -241,7 +241,7 @@ class ScriptHost final : public Host {
     void Delay(unsigned milliseconds) override { Advance(milliseconds * TicksPerMs); }
     void FlightStep() override { Advance(TicksPerFlightStep); }
     std::uint32_t Milliseconds() override { return static_cast<std::uint32_t>(clock_ / TicksPerMs); }
-    void KeyWanted() override { HandOver(); }
+    void KeyWanted() override { HandOver(true); }
     void MouseRead() override;
 
     // The commands before the first await or wait, carried out before the program starts.
@@ -256,7 +256,7 @@ class ScriptHost final : public Host {
     void RunCommands(std::optional<std::string_view> label);
     void MoveOn();
     void Execute(const ScriptCommand& command, std::string_view label);
-    void HandOver();
+    void HandOver(bool keys);
     void Advance(std::uint64_t ticks);
     void CheckLimits();
     [[noreturn]] void Stop(int status);
@@ -331,9 +331,11 @@ void ScriptHost::Execute(const ScriptCommand& command, std::string_view label) {
 }
 
 // The next key or click goes to the program, one per wait-point pass, so that a dialog that empties
-// the keyboard buffer on entry does not swallow what was typed ahead for it.
-void ScriptHost::HandOver() {
+// the keyboard buffer on entry does not swallow what was typed ahead for it. Keys go only to a
+// program that asks for one; a click also to one that reads the mouse.
+void ScriptHost::HandOver(bool keys) {
     if (queue_.empty() || !passedWaitPoint_ || clickDown_ || !KeyboardEmpty()) return;
+    if (!keys && !queue_.front().click) return;
     const QueuedInput input = queue_.front();
     queue_.pop_front();
     passedWaitPoint_ = false;
@@ -362,7 +364,7 @@ void ScriptHost::MouseRead() {
         passedWaitPoint_ = false; // the release must be seen before anything else arrives
         return;
     }
-    HandOver();
+    HandOver(false);
     if (clickDown_) clickReads_ = 1;
 }
 
@@ -499,7 +501,12 @@ int RunScript(const Script& script, const std::function<int()>& program, const S
     int status = 0;
     try {
         host.Start();
-        status = host.Finish(program());
+        try {
+            status = program();
+        } catch (const ProgramExit& exit) {
+            status = exit.code;
+        }
+        status = host.Finish(status);
     } catch (...) {
         SetHost(&previous);
         throw;
