@@ -32,8 +32,8 @@ std::string JsonString(std::string_view utf8) {
 class JsonObject {
   public:
     JsonObject& Field(std::string_view name, const std::string& json) {
-        out_ += out_.empty() ? "{" : ", ";
-        out_ += JsonString(name) + ": " + json;
+        out_ += out_.empty() ? "{" : ",";
+        out_ += JsonString(name) + ":" + json;
         return *this;
     }
     JsonObject& Field(std::string_view name, long number) { return Field(name, std::to_string(number)); }
@@ -46,7 +46,7 @@ class JsonObject {
 template <typename Range, typename Write> std::string JsonList(const Range& items, Write write) {
     std::string out = "[";
     for (const auto& item : items) {
-        if (out.size() > 1) out += ", ";
+        if (out.size() > 1) out += ",";
         out += write(item);
     }
     return out + "]";
@@ -196,7 +196,7 @@ std::string StateJson(std::string_view waitLabel) {
     // One member per line keeps the files readable and easy to compare.
     std::string out = "{\n";
     const auto member = [&out](std::string_view name, const std::string& json, bool last = false) {
-        out += "  " + JsonString(name) + ": " + json + (last ? "\n" : ",\n");
+        out += JsonString(name) + ":" + json + (last ? "\n" : ",\n");
     };
     member("players", JsonList(Players, PlayerJson));
     member("weapons", JsonList(Weapons, WeaponJson));
