@@ -65,9 +65,8 @@ TEST_F(ReplayTool, TheScriptRunningOutStopsTheProgramAndTheFilesGoToOut) {
     EXPECT_EQ(Replay("await title\ntext title.txt\nstate title.json\n",
                      Drive() + " --seed 3 --out '" + out.string() + "'"),
               3);
-    EXPECT_EQ(Read(out / "title.txt").find("Toutes vos suggestions sont les bienvenues !") !=
-                  std::string::npos,
-              true);
+    EXPECT_NE(Read(out / "title.txt").find("Toutes vos suggestions sont les bienvenues !"),
+              std::string::npos);
     const auto state = ParseJson(Read(out / "title.json"));
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["wait"].text, "title");
