@@ -76,7 +76,9 @@ TEST_F(Battlefield, MoonShowsItsPhase) {
     DrawScene(0, 640);
     for (int dx = -18; dx <= 18; dx += 6)
         for (int dy = -18; dy <= 18; dy += 6)
-            if (dx * dx + dy * dy < 18 * 18) EXPECT_EQ(Pixel(x + dx, y + dy), Black) << dx << "," << dy;
+            if (dx * dx + dy * dy < 18 * 18) {
+                EXPECT_EQ(Pixel(x + dx, y + dy), Black) << dx << "," << dy;
+            }
 }
 
 TEST_F(Battlefield, StarsDrawnOnlyInTheSkyAndTheirColumns) {

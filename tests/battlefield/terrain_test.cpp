@@ -92,7 +92,9 @@ TEST(GenerateTerrain, StarsAvoidReservedColoursAndTheMoonSquare) {
             ASSERT_GE(s.y, 30);
             ASSERT_LE(s.y, 479);
             ASSERT_LE(s.size, 2);
-            if (s.size == 0) ASSERT_EQ(s.colour, 15);
+            if (s.size == 0) {
+                ASSERT_EQ(s.colour, 15);
+            }
             ASSERT_TRUE(s.colour != 0 && s.colour != 2 && s.colour != 5 && s.colour < 16)
                 << "seed " << seed << " colour " << int(s.colour);
             const bool inMoonRows = s.y >= Sky.moonY - r && s.y <= Sky.moonY + r;
