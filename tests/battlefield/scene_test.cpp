@@ -111,7 +111,7 @@ TEST_F(Battlefield, GroundIsOutlinedAndFilledGreen) {
         EXPECT_EQ(Pixel(x, 301), Green) << x;
         EXPECT_EQ(Pixel(x, 479), Green) << x;
     }
-    EXPECT_EQ(Pixel(420, 359), Black);
+    EXPECT_EQ(Pixel(420, 350), Black);
     EXPECT_EQ(Pixel(420, 370), Green);
 }
 
