@@ -20,12 +20,13 @@ void FreshBattlefield() {
     GenerateTerrain();
 }
 
-// Thirty round bites of radius 40 taken out of the ground, wrapping across the seam.
+// Thirty round bites of radius 40 centred on the first ground line, wrapping across the seam.
 void CutCraters() {
     constexpr int radius = 40;
+    const auto surface = Terrain;
     for (int i = 0; i < 30; ++i) {
         const int cx = Random(640);
-        const int cy = Terrain[cx] + Random(30);
+        const int cy = surface[cx];
         for (int dx = -radius; dx <= radius; ++dx) {
             const int c = ((cx + dx) % 640 + 640) % 640;
             const int floor = cy + static_cast<int>(std::sqrt(radius * radius - dx * dx));

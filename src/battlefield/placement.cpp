@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int CursorHalf = 10; // the cursor square is 21 x 21 around the tank's centre
+constexpr int CursorMinX = 10, CursorMaxX = 628, CursorMinY = 10, CursorMaxY = 468;
 
 bool StartsWithVowel(const PString& name) {
     if (name.empty()) return false;
@@ -46,8 +47,8 @@ struct Cursor {
 };
 
 void ShowCursor(Cursor& cursor, const Player& p) {
-    cursor.shown = cursor.x >= CursorHalf && cursor.x <= ScreenWidth - 1 - 11 && cursor.y >= CursorHalf &&
-                   cursor.y <= ScreenHeight - 1 - 11;
+    cursor.shown =
+        cursor.x >= CursorMinX && cursor.x <= CursorMaxX && cursor.y >= CursorMinY && cursor.y <= CursorMaxY;
     if (!cursor.shown) return;
     GetImage(cursor.x - CursorHalf, cursor.y - CursorHalf, cursor.x + CursorHalf, cursor.y + CursorHalf,
              cursor.under);
@@ -113,5 +114,6 @@ void PlaceTanks() {
             PlaceAtRandom();
         else
             PlaceAllWithMouse();
-    } while (MessageBox(Dos("Emplacement des joueurs"), Dos("Toutes les positions OK ?"), ButtonsYesNo, 0) != 0);
+    } while (MessageBox(Dos("Emplacement des joueurs"), Dos("Toutes les positions OK ?"), ButtonsYesNo, 0) !=
+             0);
 }

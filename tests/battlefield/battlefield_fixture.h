@@ -25,7 +25,5 @@ class Battlefield : public ::testing::Test {
         ResetGraphics();
         InitGraph("");
     }
-    void TearDown() override {
-        CloseGraph();
-    }
+    void TearDown() override { CloseGraph(); }
 };

@@ -74,7 +74,8 @@ class Placement : public Battlefield {
         ClearKeyboard();
         SetHost(&host);
         FlatTerrain(300);
-        for (int c = 0; c < 20; ++c) Terrain[c] = static_cast<std::int16_t>(250 + 2 * c); // a slope by the seam
+        for (int c = 0; c < 20; ++c)
+            Terrain[c] = static_cast<std::int16_t>(250 + 2 * c); // a slope by the seam
         Sky.moonX = 500;
         Sky.moonY = 80;
         Sky.moonRadius = 20;

@@ -138,9 +138,18 @@ TEST_F(Battlefield, TopBarLooksSunk) {
     struct Case {
         int x, y, colour;
     };
-    for (const Case c : {Case{2, 2, DarkGray}, {300, 4, DarkGray}, {635, 2, DarkGray}, {4, 25, DarkGray},
-                         {5, 5, LightGray}, {320, 25, LightGray}, {635, 25, LightGray}, {320, 26, White},
-                         {2, 30, White}, {639, 30, White}, {636, 0, White}, {639, 12, White},
+    for (const Case c : {Case{2, 2, DarkGray},
+                         {300, 4, DarkGray},
+                         {635, 2, DarkGray},
+                         {4, 25, DarkGray},
+                         {5, 5, LightGray},
+                         {320, 25, LightGray},
+                         {635, 25, LightGray},
+                         {320, 26, White},
+                         {2, 30, White},
+                         {639, 30, White},
+                         {636, 0, White},
+                         {639, 12, White},
                          {320, 31, Black}}) {
         EXPECT_EQ(Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
     }

@@ -61,8 +61,9 @@ TEST_F(Battlefield, StatusLineFieldsAtTheirColumns) {
     for (const Case c : {Case{160, "Angle : 70", "<-"}, {45, "Angle : 45", "->"}, {90, "Angle : 0", "  "}}) {
         SetUpPlayer(c.angle, 100);
         const auto line = StatusLineOnBar(1);
-        for (const Field& f : {Field{10, c.tilt}, Field{100, c.arrow}, Field{130, "Force : 34"},
-                               Field{250, "Joueur 2"}, Field{360, "Cluster bomb (17)"}, Field{560, "Vent : -3"}})
+        for (const Field& f :
+             {Field{10, c.tilt}, Field{100, c.arrow}, Field{130, "Force : 34"}, Field{250, "Joueur 2"},
+              Field{360, "Cluster bomb (17)"}, Field{560, "Vent : -3"}})
             ExpectText(line, f);
         for (int x : {127, 218, 247, 357, 557}) {
             EXPECT_EQ(line[6 * ScreenWidth + x], White) << x;
@@ -79,9 +80,12 @@ TEST_F(Battlefield, HealthSectorShrinksWithHealth) {
         bool upperRight, upperLeft, lowerLeft, lowerRight;
     };
     // Sectors run counter-clockwise from the right.
-    for (const Case c : {Case{100, true, true, true, true}, {50, true, true, false, false},
-                         {25, true, false, false, false}, {75, true, true, true, false},
-                         {0, false, false, false, false}, {-30, false, false, false, false}}) {
+    for (const Case c : {Case{100, true, true, true, true},
+                         {50, true, true, false, false},
+                         {25, true, false, false, false},
+                         {75, true, true, true, false},
+                         {0, false, false, false, false},
+                         {-30, false, false, false, false}}) {
         SetUpPlayer(90, c.health);
         const auto line = StatusLineOnBar(1);
         auto lit = [&](int dx, int dy) { return line[(15 + dy) * ScreenWidth + 233 + dx] == White; };

@@ -18,14 +18,9 @@ TEST(TankRestRow, RestsOnTheHighestGroundUnderTheBodyAcrossTheSeam) {
         int rest;
     };
     // The body of a tank in column 3 spans columns 635 to 639 and 0 to 7.
-    const Case cases[] = {{3, {}, 294},
-                          {3, {{635, 250}}, 244},
-                          {3, {{639, 260}, {0, 270}}, 254},
-                          {3, {{7, 280}}, 274},
-                          {3, {{3, 290}}, 284},
-                          {3, {{634, 100}, {8, 100}}, 294},
-                          {636, {{0, 200}}, 194},
-                          {635, {{0, 200}}, 294}};
+    const Case cases[] = {{3, {}, 294},           {3, {{635, 250}}, 244}, {3, {{639, 260}, {0, 270}}, 254},
+                          {3, {{7, 280}}, 274},   {3, {{3, 290}}, 284},   {3, {{634, 100}, {8, 100}}, 294},
+                          {636, {{0, 200}}, 194}, {635, {{0, 200}}, 294}};
     for (const Case& c : cases) {
         FlatTerrain(300);
         for (const Bump& b : c.bumps) Terrain[b.column] = static_cast<std::int16_t>(b.row);
@@ -39,8 +34,10 @@ TEST_F(Battlefield, TankBodyRowsAndBarrel) {
     struct Row {
         int dy, left, right;
     };
-    for (const Row r : {Row{0, -2, 2}, {1, -3, 3}, {2, -8, 4}, {3, -8, 4}, {4, -8, 4}, {5, -7, 3}, {6, -6, 2}}) {
-        for (int dx = r.left; dx <= r.right; ++dx) EXPECT_EQ(Pixel(x + dx, y + r.dy), LightBlue) << dx << "," << r.dy;
+    for (const Row r :
+         {Row{0, -2, 2}, {1, -3, 3}, {2, -8, 4}, {3, -8, 4}, {4, -8, 4}, {5, -7, 3}, {6, -6, 2}}) {
+        for (int dx = r.left; dx <= r.right; ++dx)
+            EXPECT_EQ(Pixel(x + dx, y + r.dy), LightBlue) << dx << "," << r.dy;
         EXPECT_EQ(Pixel(x + r.left - 1, y + r.dy), Black) << r.dy;
         EXPECT_EQ(Pixel(x + r.right + 1, y + r.dy), Black) << r.dy;
     }
@@ -69,11 +66,12 @@ TEST(PlacementPrompt, ElidesBeforeAVowelOrY) {
         PString name;
         bool elided;
     };
-    const Case cases[] = {{"Alice", true},  {"yves", true},   {"Ursule", true}, {"oscar", true},
-                          {Dos("Émile"), false}, {Dos("éric"), false}, {"2pac", false}, {"Bob", false},
-                          {"", false}};
+    const Case cases[] = {{"Alice", true}, {"yves", true},        {"Ursule", true},
+                          {"oscar", true}, {Dos("Émile"), false}, {Dos("éric"), false},
+                          {"2pac", false}, {"Bob", false},        {"", false}};
     for (const Case& c : cases) {
-        const PString expected = Dos(c.elided ? "Définissez la position d'" : "Définissez la position de ") + c.name;
+        const PString expected =
+            Dos(c.elided ? "Définissez la position d'" : "Définissez la position de ") + c.name;
         EXPECT_EQ(PlacementPrompt(c.name), expected) << Utf8FromCp437(c.name);
     }
     EXPECT_EQ(static_cast<std::uint8_t>(Dos("Émile")[0]), 144);
