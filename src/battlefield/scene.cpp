@@ -141,6 +141,7 @@ void DrawTopBar() {
 
 } // namespace
 
+// The roughness chosen in the starting options is kept and shown there but does not shape the ground.
 void GenerateTerrain() {
     GenerateClosingStretch(GenerateFirstStretch());
     GenerateMoon();

@@ -25,7 +25,7 @@ constexpr TankRow TankRows[] = {{0, -2, 2}, {1, -3, 3}, {2, -8, 4}, {3, -8, 4},
 
 // The body spans columns x - 8 to x + 4; it rests on the highest ground beneath it.
 int TankRestRow(int x) {
-    int m = Terrain[x];
+    int m = Terrain[WrapColumn(x)];
     for (int c = x - 8; c <= x + 4; ++c) m = std::min<int>(m, Terrain[WrapColumn(c)]);
     return m - 6;
 }
