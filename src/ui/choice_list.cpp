@@ -167,13 +167,14 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
     int chosen = -1;
     while (chosen < 0) {
         WaitPoint(list.label);
+        const bool held = MouseButtonDown(); // the hover follows the pointer of this pass
         const int hovered = ShowHover(list);
         if (hovered >= 0) current = hovered;
         DrawHeaderLine(list);
         const PString& header = hovered >= 0 ? items[hovered].text : title;
         if (list.header != header) WriteHeader(list, header);
         if (KeyPressed()) remembered = ReadListKey(list, current);
-        if (MouseButtonDown() || remembered == KeyEnter) {
+        if (held || remembered == KeyEnter) {
             MouseStatus();
             const int item = EnabledItemUnderPointer(list);
             if (item < 0) continue;

@@ -142,10 +142,11 @@ PString InputBox(const PString& title, const PString& prompt, const PString& ini
     Outcome outcome = Outcome::Open;
     while (outcome == Outcome::Open) {
         WaitPoint(label);
+        const bool held = MouseButtonDown();
         const bool caretShown = (Milliseconds() - start) / CaretPhaseMs % 2 == 0;
         DrawCaret(field, caretShown ? Black : White);
         if (KeyPressed()) outcome = HandleKey(field);
-        if (outcome == Outcome::Open && MouseButtonDown()) outcome = HandleMouse(buttons, label);
+        if (outcome == Outcome::Open && held) outcome = HandleMouse(buttons, label);
     }
     MouseHide();
     PutImage(x - 1, y - 1, background, NormalPut);

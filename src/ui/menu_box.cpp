@@ -115,10 +115,11 @@ int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuI
     bool done = false;
     while (!done) {
         WaitPoint(label);
+        const bool held = MouseButtonDown(); // the hover follows the pointer of this pass
         ShowHover(items, last);
         if (KeyPressed()) remembered = ReadMenuKey(last, current);
         const bool acting = remembered == KeyEnter || remembered == HelpKey || remembered == KeyEscape;
-        if (!MouseButtonDown() && !acting) continue;
+        if (!held && !acting) continue;
         MouseStatus();
         result = TakeItemUnderPointer(items, last, label);
         done = result >= 0;

@@ -78,8 +78,9 @@ void DragBox(MessageBoxState& box) {
     GetImage(box.x, box.y, box.x + box.w, box.y + box.h, picture);
     PutImage(box.x, box.y, box.background, NormalPut);
     PutImage(box.x, box.y, picture, NormalPut);
-    while (MouseButtonDown()) {
+    for (;;) {
         WaitPoint(box.label);
+        if (!MouseButtonDown()) break;
         const int nx = MouseX - px0 + x0;
         const int ny = MouseY - py0 + y0;
         const bool inside = nx > 0 && nx + box.w <= 639 && ny > 0 && ny + box.h <= 479;
@@ -170,8 +171,9 @@ int MessageBox(const PString& title, const PString& text, int buttonSet, int def
     bool closed = false;
     while (!closed) {
         WaitPoint(box.label);
+        const bool held = MouseButtonDown(); // the position Enter acts on is the current one
         if (KeyPressed()) closed = HandleKey(box, current);
-        if (!closed && MouseButtonDown()) closed = HandleMouse(box);
+        if (!closed && held) closed = HandleMouse(box);
     }
     MouseHide();
     PutImage(box.x, box.y, box.background, NormalPut);
