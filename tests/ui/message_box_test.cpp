@@ -94,19 +94,27 @@ TEST(MessageBox, ButtonDrawnPressedWhileHeld) {
     EXPECT_EQ(PixelAt(held, 244, 263), White); // "Ok" stays raised
 }
 
-// The title band is grabbed at (300, 205); the box follows until one pixel inside every edge.
+// Where the box's top-left corner stands on a screen: the white corner pixel with the background
+// just left of it and above it.
+bool CornerAt(const ScreenBytes& screen, const ScreenBytes& background, int x, int y) {
+    return PixelAt(screen, x, y) == White && PixelAt(screen, x - 1, y) == PixelAt(background, x - 1, y) &&
+           PixelAt(screen, x, y - 1) == PixelAt(background, x, y - 1);
+}
+
+// The title band is grabbed at (300, 205); the box follows until one pixel inside every edge, and a
+// step that would pass an edge leaves the box where it was.
 TEST(MessageBox, DragStopsOnePixelInsideAndButtonsFollow) {
     int result = -1;
     const DialogRun run =
         RunDialog("await message:\n"
                   "mouse 300 205\npress\nwait 1\n"
                   "mouse 62 210\nwait 1\n"
-                  "mouse 61 210\nwait 1\n" // x would be 0
-                  "mouse 62 7\nwait 1\n"   // one axis only
-                  "mouse 62 6\nwait 1\n"   // y would be 0
-                  "dump corner.bin\n"
+                  "mouse 61 210\nwait 1\ndump left.bin\n" // x would be 0
+                  "mouse 62 6\nwait 1\ndump top.bin\n"    // y would be 0
+                  "mouse 62 7\nwait 1\ndump corner.bin\n" // along one axis
                   "mouse 538 403\nwait 1\n"
-                  "mouse 539 404\nwait 1\n" // past 639 and 479
+                  "mouse 539 403\nwait 1\n" // the right edge would be 640
+                  "mouse 538 404\nwait 1\n" // the bottom edge would be 480
                   "dump far.bin\n"
                   "release\nwait 1\n"
                   "click 495 461", // "Ok" where the box now stands
@@ -115,20 +123,19 @@ TEST(MessageBox, DragStopsOnePixelInsideAndButtonsFollow) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(run.after == run.before) << "the screen is not put back after the drag";
 
-    const ScreenBytes corner = run.Dump("corner.bin");
-    ASSERT_EQ(corner.size(), 640u * 480u);
-    EXPECT_EQ(PixelAt(corner, 1, 1), White);
-    EXPECT_EQ(PixelAt(corner, 0, 1), PixelAt(run.before, 0, 1));
-    EXPECT_EQ(PixelAt(corner, 1, 0), PixelAt(run.before, 1, 0));
-    EXPECT_EQ(PixelAt(corner, BoxX + 80, BoxY + 40), PixelAt(run.before, BoxX + 80, BoxY + 40));
-
+    const ScreenBytes left = run.Dump("left.bin"), top = run.Dump("top.bin"), corner = run.Dump("corner.bin");
     const ScreenBytes far = run.Dump("far.bin");
+    ASSERT_EQ(left.size(), 640u * 480u);
+    ASSERT_EQ(top.size(), 640u * 480u);
+    ASSERT_EQ(corner.size(), 640u * 480u);
     ASSERT_EQ(far.size(), 640u * 480u);
-    EXPECT_EQ(PixelAt(far, 477, 397), White);
+    EXPECT_TRUE(CornerAt(left, run.before, 1, 204));
+    EXPECT_TRUE(CornerAt(top, run.before, 1, 204));
+    EXPECT_TRUE(CornerAt(corner, run.before, 1, 1));
+    EXPECT_EQ(PixelAt(corner, BoxX + 80, BoxY + 40), PixelAt(run.before, BoxX + 80, BoxY + 40));
+    EXPECT_TRUE(CornerAt(far, run.before, 477, 397));
     EXPECT_EQ(PixelAt(far, 639, 420), DarkGray);
     EXPECT_EQ(PixelAt(far, 560, 479), DarkGray);
-    EXPECT_EQ(PixelAt(far, 476, 420), PixelAt(run.before, 476, 420));
-    EXPECT_EQ(PixelAt(far, 560, 396), PixelAt(run.before, 560, 396));
 }
 
 // Title and text narrower than the buttons: the box widens to 80 from its left edge at 311.
