@@ -7,7 +7,7 @@
 #include "ui/mouse.h"
 
 std::string DialogLabel(std::string_view kind, const PString& title) {
-    return std::string(kind) + Utf8FromCp437(title);
+    return std::string(kind) + title;
 }
 
 void WaitForNoButton(const std::string& label) {

@@ -7,7 +7,8 @@
 
 #include "ui/dialogs.h"
 
-// The wait-point label of a dialog: its kind ("message:", "menu:", ...) and its title in UTF-8.
+// The wait-point label of a dialog: its kind ("message:", "menu:", ...) and its title, in code page 437
+// like every label the game names (the scripted host reads a script's await in the same code page).
 std::string DialogLabel(std::string_view kind, const PString& title);
 
 // On entry: the click that opened the dialog must not act in it as well.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/records.h"
+#include "platform/cp437.h"
 #include "platform/graph.h"
 #include "support/dialog_harness.h"
 #include "ui/menus.h"
@@ -95,5 +96,18 @@ TEST_P(MenuBoxLayouts, FrameHeadingsAndItemColours) {
 INSTANTIATE_TEST_SUITE_P(MenuBox, MenuBoxLayouts,
                          ::testing::Values(LayoutCase{false, 100, 80, 60, 20, 180, 160},
                                            LayoutCase{true, 50, 20, 80, 20, 70, 130}));
+
+} // namespace
+
+namespace {
+
+// A title with accents: scripts name the wait point as the player reads it.
+TEST(MenuBox, AccentedTitleNamesItsWaitPoint) {
+    int result = 99;
+    const DialogRun run = RunDialog("await menu:1er tour terminé\nkey Esc",
+                                    [&] { result = MenuBox(Dos("1er tour terminé"), "", Items, 2, 0); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(result, MenuEscape);
+}
 
 } // namespace
