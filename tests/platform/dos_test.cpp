@@ -40,15 +40,15 @@ TEST_F(DosFiles, FindFirstFollowsDosPaths) {
         bool found;
     };
     const Case cases[] = {
-        {"\\tp\\bgi\\*.BGI", true},      // from the root, directories and names in any case
-        {"\\TP\\BGI\\graph.*", true},    //
-        {"\\tp\\bgi\\*.CHR", false},     // another extension
-        {"..\\data.?", true},            // relative to the current directory
-        {"..\\*.BGI", false},            //
+        {"\\tp\\bgi\\*.BGI", true},       // from the root, directories and names in any case
+        {"\\TP\\BGI\\graph.*", true},     //
+        {"\\tp\\bgi\\*.CHR", false},      // another extension
+        {"..\\data.?", true},             // relative to the current directory
+        {"..\\*.BGI", false},             //
         {"..\\..\\tp\\bgi\\*.BGI", true}, //
-        {".\\*.BGI", false},             // the current directory is empty
-        {"\\empty\\*.*", false},         // an empty directory
-        {"\\missing\\*.BGI", false},     // no such directory
+        {".\\*.BGI", false},              // the current directory is empty
+        {"\\empty\\*.*", false},          // an empty directory
+        {"\\missing\\*.BGI", false},      // no such directory
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindFirst(c.pattern, FaArchive), c.found) << c.pattern;

@@ -16,7 +16,8 @@ TEST(Keyboard, ExtendedKeysReadAsZeroThenScanCode) {
 
 TEST(Keyboard, HoldsFifteenKeysAndDropsTheRest) {
     ClearKeyboard();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(PushCharacter(static_cast<std::uint8_t>('A' + i)), i < KeyboardCapacity);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(PushCharacter(static_cast<std::uint8_t>('A' + i)), i < KeyboardCapacity);
     int count = 0;
     std::uint8_t last = 0;
     while (KeyPressed()) {
@@ -45,8 +46,8 @@ TEST(Mouse, ShowHideCounter) {
         bool visible;
     };
     // Two shows leave it visible, one hide hides it; two hides need two shows.
-    const Step steps[] = {{MouseShow, true}, {MouseHide, false}, {MouseHide, false},
-                          {MouseShow, false}, {MouseShow, true}, {MouseShow, true}};
+    const Step steps[] = {{MouseShow, true},  {MouseHide, false}, {MouseHide, false},
+                          {MouseShow, false}, {MouseShow, true},  {MouseShow, true}};
     for (const Step& s : steps) {
         s.call();
         EXPECT_EQ(MouseDriverPointerVisible(), s.visible);

@@ -10,7 +10,8 @@ TEST(Random, StaysBelowItsUnsignedSixteenBitRange) {
         int n;
         int bound; // results lie in 0 .. bound-1
     };
-    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{11, 11}, Case{640, 640}, Case{-1, 65535}, Case{-100, 65436}}) {
+    for (const Case c :
+         {Case{1, 1}, Case{2, 2}, Case{11, 11}, Case{640, 640}, Case{-1, 65535}, Case{-100, 65436}}) {
         for (int i = 0; i < 2000; ++i) {
             const int r = Random(c.n);
             ASSERT_GE(r, 0) << c.n;
