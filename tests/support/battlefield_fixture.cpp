@@ -5,6 +5,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "platform/video.h"
 
 void WatchingHost::WaitPoint(std::string_view label) {
     waits.emplace_back(label);
@@ -46,6 +47,8 @@ void BattlefieldTest::SetUp() {
     ClearKeyboard();
     NoSound();
     SetRandomSeed(1);
+    ResetVideo();
+    ResetGraphics();
     InitGraph(".");
     FlatGround(400);
     // Out of the way of the shots unless a test moves them.
@@ -54,6 +57,7 @@ void BattlefieldTest::SetUp() {
 }
 
 void BattlefieldTest::TearDown() {
+    CloseGraph();
     SetHost(nullptr);
     ClearKeyboard();
     NoSound();
