@@ -64,6 +64,9 @@ TEST_F(FlyShellTest, FortyFiveDegreesComesBackToItsRowFourHundredColumnsOn) {
     EXPECT_EQ(host.steps[2827].x, 500);
     EXPECT_EQ(host.steps[2827].y, 400);
     EXPECT_EQ(Match.shotLanded, 1);
+    // The trail starts once t passes 0.1, a pixel or two from the barrel.
+    EXPECT_NE(GetPixel(100, 400), White);
+    EXPECT_EQ(GetPixel(102, 398), White);
 }
 
 TEST_F(FlyShellTest, PowerZeroFallsFromTheBarrelDriftingWithTheWind) {
@@ -118,24 +121,28 @@ TEST_F(FlyShellTest, MarkerFollowsTheColumnAboveThePlayfieldWithoutTrail) {
 
 TEST_F(FlyShellTest, EveryTankBoxStopsTheShellWhateverItsHealth) {
     struct Case {
-        int slot, health, fromRow, landingRow;
+        int slot, health, column, fromRow, landingRow;
     };
+    // The box spans columns x - 8 .. x + 4 and rows y .. y + 6; the ground is at 400.
     const Case cases[] = {
-        {1, 100, 200, 393}, // a living tank
-        {1, 0, 200, 393},   // one eliminated earlier: its box still stands
-        {0, 100, 384, 393}, // straight up from the barrel falls back into the firing tank
+        {1, 100, 300, 200, 393}, // a living tank
+        {1, 0, 300, 200, 393},   // one eliminated earlier: its box still stands
+        {0, 100, 300, 384, 393}, // straight up from the barrel falls back into the firing tank
+        {1, 0, 292, 200, 393},   {1, 0, 291, 200, 400}, {1, 0, 304, 200, 393}, {1, 0, 305, 200, 400},
     };
     for (const Case& c : cases) {
         SetUp();
         PlaceTank(c.slot, 300, 393);
         Players[c.slot].health = static_cast<std::int16_t>(c.health);
-        FlyShell(300, c.fromRow, 0, 90);
+        FlyShell(c.column, c.fromRow, 0, 90);
         EXPECT_EQ(Match.shotLanded, 1);
-        EXPECT_EQ(Match.shotX, 300);
-        EXPECT_EQ(Match.shotY, c.landingRow) << "slot " << c.slot << " health " << c.health;
-        // A dead tank is not hurt again.
-        if (c.health == 0) EXPECT_EQ(Players[c.slot].health, 0);
-        if (c.health > 0) EXPECT_EQ(Players[c.slot].health, 70);
+        EXPECT_EQ(Match.shotX, c.column);
+        EXPECT_EQ(Match.shotY, c.landingRow)
+            << "slot " << c.slot << " health " << c.health << " column " << c.column;
+        // A dead tank is not hurt again; a living one hit in the middle takes the full 30.
+        if (c.column == 300) {
+            EXPECT_EQ(Players[c.slot].health, c.health == 0 ? 0 : 70);
+        }
     }
 }
 
@@ -175,7 +182,7 @@ TEST_F(FlyShellTest, FragmentationBombSplitsOnlyWhenFallingNearTheGround) {
     const ShotStep before = host.steps[host.steps.size() - 2];
     EXPECT_EQ(Match.shotLanded, 0);
     EXPECT_GT(last.y, before.y);
-    EXPECT_GT(last.y, 400 - 50);
+    EXPECT_EQ(last.y, 400 - 50 + 1); // the bomb moves less than a row per step
     EXPECT_FALSE(before.y > 350 && before.y > host.steps[host.steps.size() - 3].y);
     const auto peak = std::min_element(host.steps.begin(), host.steps.end(),
                                        [](ShotStep a, ShotStep b) { return a.y < b.y; });
@@ -203,6 +210,7 @@ TEST_F(FlyShellTest, SKeySwitchesTheSoundDuringTheFlight) {
     const Case cases[] = {{"", 1}, {"s", 0}, {"xS", 0}, {"sS", 1}};
     for (const Case& c : cases) {
         SetUp();
+        FlatGround(470);
         for (const char* k = c.keys; *k != 0; ++k) PushCharacter(static_cast<std::uint8_t>(*k));
         Match.activeWeapon = 8; // ends in the air with the speaker left as it is
         FlyShell(100, 400, 20, 60);
