@@ -112,7 +112,9 @@ TEST_F(StartUp, TitleScreenTextAndColours) {
     for (int row = 0; row < 24; ++row) {
         const unsigned char character = cells[(row * 80) * 2];
         const unsigned char attribute = cells[(row * 80) * 2 + 1];
-        if (character != ' ') EXPECT_EQ(attribute & 15, colours[row]) << "line " << row + 1;
+        if (character != ' ') {
+            EXPECT_EQ(attribute & 15, colours[row]) << "line " << row + 1;
+        }
     }
     std::ifstream text(out / "title.txt");
     std::stringstream shown;
