@@ -113,6 +113,9 @@ int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuI
     std::uint8_t remembered = NoKey;
     int result = -1;
     bool done = false;
+    // The items are on the screen before the first wait, as the player sees the menu.
+    MouseStatus();
+    ShowHover(items, last);
     while (!done) {
         WaitPoint(label);
         const bool held = MouseButtonDown(); // the hover follows the pointer of this pass

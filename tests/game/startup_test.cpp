@@ -96,9 +96,7 @@ std::string Joined(const std::vector<std::string>& lines, std::size_t from, std:
 TEST_F(StartUp, TitleScreenTextAndColours) {
     Driver(run / "bgi");
     const std::string written =
-        Start("await title\ndump title.bin\ntext title.txt\nkey Enter\nawait graphics\n"
-              "key Enter\n",
-              0);
+        Start(std::string("await title\ndump title.bin\ntext title.txt\nkey Enter\n") + QuitFromMainMenu, 0);
     const auto lines = Lines(written);
     ASSERT_GE(lines.size(), 24u);
     EXPECT_EQ(Joined(lines, 0, 24), TitleText());
@@ -124,7 +122,7 @@ TEST_F(StartUp, TitleScreenTextAndColours) {
 
 TEST_F(StartUp, DriverOnlyInTheParentDirectory) {
     Driver(run.parent_path());
-    const auto lines = Lines(Start("key Space\nawait graphics\nstate records.json\nkey Enter\n", 0));
+    const auto lines = Lines(Start(std::string("key Space\n") + QuitFromMainMenu, 0));
     const std::vector<std::string> expected = {
         "", "Initialisation...", "", "Recherche des fichiers graphiques...", "", "Recherche dans :"};
     ASSERT_GE(lines.size(), 24u + expected.size() + SearchList.size() + 3);
@@ -139,7 +137,7 @@ TEST_F(StartUp, DriverOnlyInTheParentDirectory) {
 
 TEST_F(StartUp, DriverUnderTheDriveRootListsOnlyThatDirectory) {
     Driver(root / "tp" / "bgi");
-    const auto lines = Lines(Start("key Space\nawait graphics\nkey Enter\n", 0));
+    const auto lines = Lines(Start(std::string("key Space\n") + QuitFromMainMenu, 0));
     ASSERT_GE(lines.size(), 30u + 4);
     EXPECT_EQ(lines[30], "\\tp\\bgi");
     EXPECT_EQ(lines[31], "");
@@ -157,9 +155,9 @@ TEST_F(StartUp, NoDriverAnywhereEndsWithNineLinesAndCodeZero) {
     EXPECT_EQ(Video.mode, VideoMode::Text);
 }
 
-TEST_F(StartUp, GraphicsStartWithTheInitialRecords) {
+TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
     Driver(run / "bgi");
-    Start("key x\nawait graphics\nstate start.json\nkey Enter\n", 0);
+    Start(std::string("key x\nawait menu:Menu principal\nstate start.json\n") + QuitFromMainMenu, 0);
     for (int i = 0; i < MaxPlayers; ++i) {
         const Player& p = Players[i];
         EXPECT_EQ(p.name, "Joueur " + std::to_string(i + 1));
@@ -211,10 +209,10 @@ TEST_F(StartUp, GraphicsStartWithTheInitialRecords) {
     EXPECT_EQ(Match.targetY, 640);
     EXPECT_EQ(Match.nearestDistance, 15);
 
-    // The JSON state written at the graphics wait point names the same records.
+    // The JSON state written at the main menu names the same records.
     std::ifstream json(out / "start.json");
     std::stringstream state;
     state << json.rdbuf();
     EXPECT_NE(state.str().find("\"Pigeon voyageur saoûl\""), std::string::npos);
-    EXPECT_NE(state.str().find("\"wait\":\"graphics\""), std::string::npos);
+    EXPECT_NE(state.str().find("\"wait\":\"menu:Menu principal\""), std::string::npos);
 }

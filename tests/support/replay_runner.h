@@ -15,6 +15,10 @@ struct ReplayOptions {
     bool echo = false;                // text mode output to standard output
 };
 
+// A script's ending: from the main menu, Esc and "Oui" to the quit question.
+inline constexpr const char* QuitFromMainMenu =
+    "await menu:Menu principal\nkey Esc\nawait message:Quitter\nkey Left\nkey Enter\n";
+
 // Every record and the whole machine back to their program-start values.
 void ResetEverything();
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/mini_json.h"
+#include "support/replay_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -76,11 +77,11 @@ TEST_F(ReplayTool, TheScriptRunningOutStopsTheProgramAndTheFilesGoToOut) {
 TEST_F(ReplayTool, TheRootAndDirectoryOptionsPlaceTheDriverSearch) {
     fs::create_directories(root / "tp" / "bgi");
     std::ofstream(root / "tp" / "bgi" / "EGAVGA.BGI") << "driver";
-    EXPECT_EQ(Replay("await title\nkey Enter\nawait graphics\nkey Enter\n", Drive()), 0) << err;
+    EXPECT_EQ(Replay(std::string("await title\nkey Enter\n") + QuitFromMainMenu, Drive()), 0) << err;
     fs::remove_all(root / "tp");
-    // Without a driver the program ends in text mode, and the await for graphics finds nothing.
-    EXPECT_EQ(Replay("await title\nkey Enter\nawait graphics\n", Drive()), 4);
-    EXPECT_NE(err.find("graphics"), std::string::npos) << err;
+    // Without a driver the program ends in text mode, and the await for the menu finds nothing.
+    EXPECT_EQ(Replay("await title\nkey Enter\nawait menu:Menu principal\n", Drive()), 4);
+    EXPECT_NE(err.find("menu:Menu principal"), std::string::npos) << err;
     EXPECT_NE(Read(root / "stdout").find("Cherchez les fichiers .BGI"), std::string::npos);
 }
 
