@@ -6,6 +6,7 @@
 #include "game/records.h"
 #include "platform/graph.h"
 #include "ui/mouse.h"
+#include "ui/panel.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ void DrawWeaponRow(int i) {
 } // namespace
 
 void MissileInfoScreen() {
-    SetLineStyle(SolidLn, 0, ThickWidth);
-    SetColor(Red);
-    SetFillStyle(SolidFill, Black);
-    Bar(70, 70, 570, 410);
-    Rectangle(70, 70, 570, 410);
-    SetLineStyle(SolidLn, 0, NormWidth);
+    DrawPanel(70, 70, 570, 410);
     SetColor(LightCyan);
     OutTextXY(300, 90, "MISSILES");
     SetColor(LightGreen);

@@ -7,6 +7,7 @@
 #include "game/records.h"
 #include "platform/graph.h"
 #include "ui/mouse.h"
+#include "ui/panel.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ struct Tracker {
 };
 
 void DrawFrame() {
-    SetLineStyle(SolidLn, 0, ThickWidth);
-    SetColor(Red);
-    SetFillStyle(SolidFill, Black);
-    Bar(0, 0, 640, 480);
-    Rectangle(0, 0, 640, 480);
-    SetLineStyle(SolidLn, 0, NormWidth);
+    DrawPanel(0, 0, 640, 480);
     SetTextStyle(DefaultFont, HorizDir, 1);
     SetColor(LightCyan);
 }
