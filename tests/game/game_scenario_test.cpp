@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/script_host.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "ui/menus.h"
@@ -248,6 +249,122 @@ TEST(GameScenario, AMovedTurnFiresNothingAndPlayPassesOn) {
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(turns, shots + 1);
+}
+
+// Main menu item i stands at (180, 160 + 20 i).
+std::string ClickItem(int i) {
+    return "click 190 " + std::to_string(164 + 20 * i) + "\n";
+}
+
+std::vector<std::string> Texts(int first, int last) {
+    std::vector<std::string> texts;
+    for (int i = first; i <= last; ++i) texts.push_back(NumberItems[i].text);
+    return texts;
+}
+
+std::vector<std::string> Numbers(int first, int last) {
+    std::vector<std::string> numbers;
+    for (int n = first; n <= last; ++n) numbers.push_back(std::to_string(n));
+    return numbers;
+}
+
+TEST(GameScenario, MainMenuValueLists) {
+    // Four players; then Enter on the greyed "1" is ignored and "2" is taken. The rounds list is left
+    // through "Annuler", then opened again for 1 round. Carrying over goes off, then on (the default).
+    const std::string script =
+        "key x\nawait menu:Menu principal\n" + ClickItem(1) +
+        "await list:2\nkey Down\nkey Down\nkey Enter\nawait menu:Menu principal\n" + ClickItem(1) +
+        "await list:4\n" + Repeat("key Up", 3) +
+        "key Enter\nwait 50\nawait list:4\nkey Down\nkey Enter\nawait menu:Menu principal\n" + ClickItem(7) +
+        "await list:2\n" + Repeat("key Down", 9) + "key Enter\nawait menu:Menu principal\n" + ClickItem(7) +
+        "await list:2\nkey Up\nkey Enter\nawait menu:Menu principal\n" + ClickItem(8) +
+        "await list:Oui\nkey Down\nkey Enter\nawait menu:Menu principal\n" + ClickItem(8) +
+        "await list:Non\nkey Enter\nawait menu:Menu principal\n" + QuitFromMainMenu;
+    int lists = 0, menus = 0;
+    std::vector<std::string> cumulateLines;
+    const GameRun run = RunGame(script, [&](const std::string& label) {
+        if (label.starts_with("list:")) {
+            ++lists;
+            if (lists <= 2) { // the number of players
+                EXPECT_EQ(NumberItems[0].enabled, 0);
+                EXPECT_EQ(Texts(1, 8),
+                          (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8", "Annuler"}));
+            } else if (lists <= 4) { // the rounds
+                std::vector<std::string> expected = Numbers(1, 10);
+                expected.push_back("Annuler");
+                EXPECT_EQ(Texts(0, 10), expected);
+                EXPECT_EQ(NumberItems[0].enabled, 1);
+            } else {
+                EXPECT_EQ(Texts(0, 1), (std::vector<std::string>{"Oui", "Non"}));
+            }
+        }
+        if (label != "menu:Menu principal") return;
+        ++menus;
+        // Every list leaves the numbers as they were.
+        EXPECT_EQ(Texts(0, 40), Numbers(1, 41));
+        EXPECT_TRUE(std::all_of(NumberItems.begin(), NumberItems.end(),
+                                [](const MenuItem& i) { return i.enabled == 1; }));
+        const int expectedPlayers[] = {2, 4, 2, 2, 2, 2, 2};
+        const int expectedRounds[] = {2, 2, 2, 2, 1, 1, 1};
+        if (menus <= 7) {
+            EXPECT_EQ(Options.lastPlayer + 1, expectedPlayers[menus - 1]) << "menu " << menus;
+            EXPECT_EQ(Options.rounds, expectedRounds[menus - 1]) << "menu " << menus;
+        }
+        // The pointer stands on the line last chosen, lit in light cyan.
+        if (menus >= 6) {
+            cumulateLines.push_back(ScreenLine(180, 320, LightCyan));
+            EXPECT_EQ(Options.cumulate, menus == 6 ? 0 : 1);
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(lists, 6);
+    EXPECT_EQ(cumulateLines,
+              (std::vector<std::string>{"- Cumuler les parties : non", "- Cumuler les parties : oui"}));
+    EXPECT_EQ(Match.roundsLeft, 1);
+}
+
+TEST(GameScenario, QuitQuestionAnsweredNoStaysInTheMenu) {
+    const std::string script = "key x\nawait menu:Menu principal\nkey Esc\nawait message:Quitter\nkey Enter\n"
+                               "await menu:Menu principal\n" +
+                               ClickItem(9) + "await message:Quitter\nkey Enter\n" + QuitFromMainMenu;
+    const GameRun run = RunGame(script, [](const std::string&) {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.labels, (std::vector<std::string>{"menu:Menu principal", "message:Quitter Kovrel ?",
+                                                    "menu:Menu principal", "message:Quitter Kovrel ?",
+                                                    "menu:Menu principal", "message:Quitter Kovrel ?"}));
+}
+
+// Each kind from 4 to 11 fired once in a one-round game, reached with Page Up; 7 to 9 take the button.
+TEST(GameScenario, EveryLaterWeaponFiresWithoutACrash) {
+    std::string script = StartWithRounds(1);
+    int fired = 0;
+    int weapon[2] = {0, 0}; // each player keeps his weapon from turn to turn
+    for (int kind = 4; kind <= 11; ++kind, ++fired) {
+        const int p = fired % 2;
+        script += "await turn:\n" + Repeat("key PgUp", kind - weapon[p]);
+        weapon[p] = kind;
+        if (kind >= 7 && kind <= 9) // the next turn waits for the button to come up
+            script += "await turn:\nmouse 320 200\npress left\nwait 20\nawait turn:\nrelease\nwait 20\n";
+        else
+            script += "key Enter\n";
+    }
+    // No later screen can end the game from a turn yet: the script stops at the next turn.
+    int turns = 0;
+    const GameRun run = RunGame(script, [&](const std::string& label) {
+        if (!label.starts_with("turn:")) return;
+        ++turns;
+        EXPECT_EQ(SumOf(&Player::shots), turns - 1);
+        EXPECT_EQ(Players[0].inventory[0], 99);
+    });
+    EXPECT_EQ(run.status, ScriptRanOut);
+    EXPECT_EQ(turns, fired + 1);
+    EXPECT_EQ(SumOf(&Player::shots), fired);
+    // Exactly one of each kind was used up.
+    const int stock[WeaponKinds] = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};
+    for (int kind = 0; kind < WeaponKinds; ++kind)
+        EXPECT_EQ(Players[0].inventory[kind] + Players[1].inventory[kind],
+                  2 * stock[kind] - (kind >= 4 ? 1 : 0))
+            << kind;
 }
 
 } // namespace
