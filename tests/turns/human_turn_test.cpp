@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "game/records.h"
+#include "platform/graph.h"
+#include "platform/video.h"
+#include "support/battlefield_fixture.h"
+#include "support/dialog_harness.h"
+#include "support/screen_text.h"
+#include "turns/human_turn.h"
+
+namespace {
+
+constexpr int Ground = 400;
+constexpr int RestRow = Ground - 6;
+
+// Player 1 (slot 0) at column 100 plays against player 2 at column 300, on flat ground and a black
+// screen; setup adjusts the records before the turn starts.
+DialogRun RunTurn(
+    const std::string& script, const std::function<void()>& setup = [] {}) {
+    return RunDialog(script, [&] {
+        ClearViewPort();
+        FillWeaponTable();
+        for (int i = 0; i < MaxPlayers; ++i) {
+            ResetPlayer(i);
+            Players[i].name = "Joueur " + std::to_string(i + 1);
+            Players[i].colour = static_cast<std::int16_t>(9 + i);
+            Players[i].human = 1;
+        }
+        Options.lastPlayer = 1;
+        Options.soundOn = 1;
+        Match.currentPlayer = 0;
+        Match.roundsLeft = 1; // at 0 the turn would take the game for ended
+        FlatGround(Ground);
+        PlaceTank(0, 100, RestRow);
+        PlaceTank(1, 300, RestRow);
+        setup();
+        HumanTurn();
+    });
+}
+
+struct AimCase {
+    const char* name;
+    int angle, power;
+    const char* keys;
+    int expectedAngle, expectedPower;
+};
+
+const AimCase AimCases[] = {
+    {"RightFromZeroWrapsTo180", 0, 20, "key Right", 180, 20},
+    {"LeftFrom180WrapsToZero", 180, 20, "key Left", 0, 20},
+    {"LeftTurnsTowardsTheLeft", 160, 20, "key Left\nkey Left\nkey Left", 166, 20},
+    {"RightTwiceFrom2", 2, 20, "key Right\nkey Right", 180, 20},
+    {"DownAtZeroStaysZero", 90, 0, "key Down", 90, 0},
+    {"DownLowers", 90, 5, "key Down\nkey Down", 90, 3},
+    {"UpHasNoLimit", 90, 1000, "key Up\nkey Up", 90, 1002},
+    {"OtherKeysChangeNothing", 90, 20, "key x\nkey Home\nkey Space", 90, 20},
+};
+
+class AimKeys : public ::testing::TestWithParam<AimCase> {};
+
+TEST_P(AimKeys, AngleAndPowerAfterEnter) {
+    const AimCase& c = GetParam();
+    const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
+        Players[0].angle = static_cast<std::int16_t>(c.angle);
+        Players[0].power = static_cast<std::int16_t>(c.power);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[0].angle, c.expectedAngle);
+    EXPECT_EQ(Players[0].power, c.expectedPower);
+    // A shell is never used up, and the turn fires from where the tank stands.
+    EXPECT_EQ(Players[0].inventory[0], 99);
+    EXPECT_EQ(Match.activeWeapon, 0);
+    EXPECT_EQ(Match.movedThisTurn, 0);
+    EXPECT_EQ(Players[0].x, 100);
+    EXPECT_TRUE(run.pointerHiddenAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(HumanTurn, AimKeys, ::testing::ValuesIn(AimCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Stock = std::array<std::int16_t, WeaponKinds>;
+constexpr Stock FullStock = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};
+constexpr Stock ShellsOnly = {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0};
+
+struct WeaponCase {
+    const char* name;
+    Stock stock;
+    int weapon;
+    const char* keys;
+    int expectedWeapon;
+    Stock expectedStock; // after the shot
+};
+
+const WeaponCase WeaponCases[] = {
+    {"PgUpFromLastShellWrapsToFirst", ShellsOnly, 3, "key PgUp", 0, ShellsOnly},
+    {"PgDnFromFirstShellWrapsToLast", ShellsOnly, 0, "key PgDn", 3, ShellsOnly},
+    {"PgUpIntoStockUsesOneUp", FullStock, 3, "key PgUp", 4, {99, 99, 99, 99, 2, 3, 3, 3, 3, 3, 2, 1}},
+    {"PgUpSkipsEmptyKinds",
+     {99, 99, 99, 99, 0, 0, 1, 0, 0, 0, 0, 0},
+     3,
+     "key PgUp",
+     6,
+     {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"PgDnSkipsEmptyKindsAndWraps",
+     {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 1},
+     0,
+     "key PgDn",
+     11,
+     {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"PgUpThenPgDnComesBack", FullStock, 2, "key PgUp\nkey PgDn", 2, FullStock},
+    {"EmptyStartWeaponMovesOn",
+     {99, 99, 99, 99, 0, 3, 3, 3, 3, 3, 2, 1},
+     4,
+     "",
+     5,
+     {99, 99, 99, 99, 0, 2, 3, 3, 3, 3, 2, 1}},
+    {"EmptyLastKindWrapsToFirst",
+     {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0},
+     11,
+     "",
+     0,
+     {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0}},
+    {"NegativeCountsBecomeZero",
+     {99, 99, 99, 99, -2, 3, 3, 3, 3, 3, 2, -1},
+     4,
+     "",
+     5,
+     {99, 99, 99, 99, 0, 2, 3, 3, 3, 3, 2, 0}},
+    {"LastKamikazeIsUsedUp", FullStock, 11, "", 11, {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0}},
+};
+
+class WeaponChoice : public ::testing::TestWithParam<WeaponCase> {};
+
+TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
+    const WeaponCase& c = GetParam();
+    const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
+        Players[0].inventory = c.stock;
+        Players[0].weapon = static_cast<std::int16_t>(c.weapon);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[0].weapon, c.expectedWeapon);
+    EXPECT_EQ(Match.activeWeapon, c.expectedWeapon);
+    EXPECT_EQ(Players[0].inventory, c.expectedStock);
+}
+
+INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A button held down over the target ends the turn; a scripted click lasts one mouse read only.
+class TargetWeapon : public ::testing::TestWithParam<int> {};
+
+TEST_P(TargetWeapon, EnterWaitsAndTheButtonTakesTheTarget) {
+    const int kind = GetParam();
+    // The await after Enter fails if Enter ended the turn.
+    const DialogRun run =
+        RunTurn("await turn:1\nkey Enter\nwait 20\nawait turn:1\nmouse 200 250\npress left\n",
+                [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Match.targetX, 200);
+    EXPECT_EQ(Match.targetY, 250);
+    EXPECT_EQ(Players[0].inventory[kind], 2);
+    // The light red circle of radius 9 around the target.
+    for (const auto& [dx, dy] : {std::pair{9, 0}, {-9, 0}, {0, 9}, {0, -9}})
+        EXPECT_EQ(PixelAt(run.after, 200 + dx, 250 + dy), LightRed) << dx << ", " << dy;
+    EXPECT_NE(PixelAt(run.after, 200, 250), LightRed);
+    EXPECT_NE(PixelAt(run.after, 200 + 11, 250), LightRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(7, 8, 9));
+
+TEST(HumanTurn, OrdinaryWeaponIgnoresTheButton) {
+    const DialogRun run = RunTurn("await turn:1\nmouse 200 250\npress left\nwait 20\nawait turn:1\nrelease\n"
+                                  "key Enter\n",
+                                  [] {
+                                      Players[0].weapon = 4;
+                                      Match.targetX = 0;
+                                      Match.targetY = 640;
+                                  });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Match.targetX, 0);
+    EXPECT_EQ(Match.targetY, 640);
+    EXPECT_EQ(Players[0].inventory[4], 2);
+    EXPECT_EQ(PixelAt(run.after, 209, 250), Black);
+}
+
+struct MoveCase {
+    const char* name;
+    int x;
+    const char* keys;
+    int expectedX;
+};
+
+const MoveCase MoveCases[] = {
+    {"SemicolonMovesLeft", 100, "key ;", 95},        {"ColonMovesRight", 100, "key :", 105},
+    {"LeftAcrossTheSeam", 2, "key ;", 637},          {"RightAcrossTheSeam", 637, "key :", 2},
+    {"ThereAndBack", 50, "key ;\nkey ;\nkey :", 45},
+};
+
+class MoveKeys : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveKeys, TankMovesAndGivesUpItsShot) {
+    const MoveCase& c = GetParam();
+    const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
+        Players[0].x = static_cast<std::int16_t>(c.x);
+        Players[0].weapon = 5;
+        // Higher ground under the new place: the tank settles on it.
+        for (int dx = -8; dx <= 4; ++dx)
+            Terrain[static_cast<std::size_t>((c.expectedX + dx + 640) % 640)] = 380;
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[0].x, c.expectedX);
+    EXPECT_EQ(Players[0].y, 380 - 6);
+    EXPECT_EQ(Match.movedThisTurn, 1);
+    EXPECT_EQ(Players[0].inventory, FullStock); // the fragmentation bomb was not used up
+    // The move buzzes at 100 Hz and falls silent.
+    ASSERT_FALSE(run.tones.empty());
+    EXPECT_NE(std::find(run.tones.begin(), run.tones.end(), 100u), run.tones.end());
+    EXPECT_EQ(run.tones.back(), 0u);
+    // The tank stands white at its new place and is gone from the old one.
+    EXPECT_EQ(PixelAt(run.after, c.expectedX, Players[0].y + 3), White);
+    EXPECT_EQ(PixelAt(run.after, c.x, RestRow + 3), Black);
+}
+
+INSTANTIATE_TEST_SUITE_P(HumanTurn, MoveKeys, ::testing::ValuesIn(MoveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HumanTurn, MoveIsSilentWithTheSoundOff) {
+    const DialogRun run = RunTurn("await turn:1\nkey :\nkey Enter", [] { Options.soundOn = 0; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[0].x, 105);
+    EXPECT_EQ(std::find(run.tones.begin(), run.tones.end(), 100u), run.tones.end());
+}
+
+TEST(HumanTurn, SKeyTogglesTheSound) {
+    struct Case {
+        int soundOn;
+        const char* keys;
+        int expected;
+    };
+    for (const Case c : {Case{1, "key s", 0}, Case{0, "key s", 1}, Case{1, "key S", 0}, Case{0, "key S", 1},
+                         Case{1, "key s\nkey S", 1}}) {
+        const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter",
+                                      [&] { Options.soundOn = static_cast<std::uint8_t>(c.soundOn); });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(Options.soundOn, c.expected) << c.keys << " from " << c.soundOn;
+    }
+}
+
+// The status line's name field as the player sees it in a dump.
+std::string ShownName(const ScreenBytes& screen) {
+    const auto now = Video.graphics;
+    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
+    std::string name = ScreenLine(250, 10, White);
+    Video.graphics = now;
+    return name;
+}
+
+TEST(HumanTurn, PointingAtALivingTankShowsItsStatus) {
+    // Over player 2's body, then away from every tank, then back and a key.
+    const DialogRun run =
+        RunTurn("await turn:1\nwait 1\ndump start.bin\nmouse 296 397\nwait 1\ndump over.bin\n"
+                "mouse 500 200\nwait 1\ndump away.bin\nmouse 304 400\nwait 1\n"
+                "dump corner.bin\nkey x\nwait 1\ndump key.bin\nkey Enter");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(ShownName(run.Dump("start.bin")), "Joueur 1");
+    EXPECT_EQ(ShownName(run.Dump("over.bin")), "Joueur 2");
+    EXPECT_EQ(ShownName(run.Dump("away.bin")), "Joueur 1");
+    EXPECT_EQ(ShownName(run.Dump("corner.bin")), "Joueur 2"); // the box's far corner is inclusive
+    EXPECT_EQ(ShownName(run.Dump("key.bin")), "Joueur 1");
+}
+
+TEST(HumanTurn, PointingAtADeadTankShowsNothing) {
+    const DialogRun run = RunTurn("await turn:1\nmouse 296 397\nwait 1\ndump over.bin\nkey Enter",
+                                  [] { Players[1].health = 0; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(ShownName(run.Dump("over.bin")), "Joueur 1");
+}
+
+TEST(HumanTurn, PointingJustOutsideTheBoxShowsNothing) {
+    for (const auto& [x, y] : {std::pair{291, 397}, {305, 397}, {296, RestRow - 1}, {296, RestRow + 7}}) {
+        const DialogRun run = RunTurn("await turn:1\nmouse " + std::to_string(x) + " " + std::to_string(y) +
+                                      "\nwait 1\ndump over.bin\nkey Enter");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(ShownName(run.Dump("over.bin")), "Joueur 1") << x << ", " << y;
+    }
+}
+
+TEST(HumanTurn, AfterAKeyTheCurrentTankIsWhiteTheOthersInTheirColours) {
+    const DialogRun run = RunTurn("await turn:1\nkey x\nwait 1\ndump turn.bin\nkey Enter");
+    ASSERT_EQ(run.status, 0);
+    const ScreenBytes turn = run.Dump("turn.bin");
+    ASSERT_EQ(turn.size(), 640u * 480u);
+    EXPECT_EQ(PixelAt(turn, 100, RestRow + 3), White);
+    EXPECT_EQ(PixelAt(turn, 300, RestRow + 3), Players[1].colour);
+}
+
+} // namespace
