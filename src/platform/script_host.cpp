@@ -238,6 +238,7 @@ class ScriptHost final : public Host {
 
     void Poll() override { CheckClose(); }
     void WaitPoint(std::string_view label) override;
+    void ReleaseClick();
     void Delay(unsigned milliseconds) override { Advance(milliseconds * TicksPerMs); }
     void FlightStep() override { Advance(TicksPerFlightStep); }
     std::uint32_t Milliseconds() override { return static_cast<std::uint32_t>(clock_ / TicksPerMs); }
@@ -286,6 +287,7 @@ void ScriptHost::WaitPoint(std::string_view label) {
     clock_ += TicksPerMs;
     ++passesSince_;
     passedWaitPoint_ = true;
+    ReleaseClick();
     lastLabel_ = std::string(label);
     RunCommands(label);
     CheckClose();
@@ -352,20 +354,18 @@ void ScriptHost::HandOver(bool keys) {
     clickReads_ = 0;
 }
 
-// A click's button stays down for exactly one status read.
+// A click's button stays down until the program, having read it down, comes back to a wait point:
+// every read of that pass sees it, as a person's click outlasts one pass of a loop.
 void ScriptHost::MouseRead() {
-    if (clickDown_) {
-        if (clickReads_ == 0) {
-            clickReads_ = 1;
-            return;
-        }
-        MouseDriverButtons(0);
-        clickDown_ = false;
-        passedWaitPoint_ = false; // the release must be seen before anything else arrives
-        return;
-    }
-    HandOver(false);
+    if (!clickDown_) HandOver(false);
     if (clickDown_) clickReads_ = 1;
+}
+
+void ScriptHost::ReleaseClick() {
+    if (!clickDown_ || clickReads_ == 0) return;
+    MouseDriverButtons(0);
+    clickDown_ = false;
+    passedWaitPoint_ = false; // the release must be seen before anything else arrives
 }
 
 void ScriptHost::Advance(std::uint64_t ticks) {

@@ -199,7 +199,7 @@ std::vector<Observation> Observe(std::string_view script, int passes) {
     return seen;
 }
 
-TEST(ScriptMouse, AClickIsDownForExactlyOneReadAndWaitsBehindEarlierKeys) {
+TEST(ScriptMouse, AClickIsDownForOnePassAndWaitsBehindEarlierKeys) {
     const std::vector<Observation> seen = Observe("await watch\nkey x\nclick 100 50 right\nawait done\n", 5);
     ASSERT_EQ(seen.size(), 5u);
     // The key comes first; the click is pressed at the next pass's read and released at the one after.
@@ -207,6 +207,21 @@ TEST(ScriptMouse, AClickIsDownForExactlyOneReadAndWaitsBehindEarlierKeys) {
     EXPECT_EQ(seen[1], (Observation{2, 100, 50, -1}));
     EXPECT_EQ(seen[2], (Observation{0, 100, 50, -1}));
     EXPECT_EQ(seen[4], (Observation{0, 100, 50, -1}));
+}
+
+TEST(ScriptMouse, AClickLastsTheWholePassThatReadsIt) {
+    // A loop that reads the pointer and then asks for the button, as a turn does, sees the click in both.
+    std::vector<std::uint16_t> reads;
+    RunReplayProgram("await watch\nclick 10 20\nawait done\n", [&]() -> int {
+        for (int pass = 0; pass < 3; ++pass) {
+            WaitPoint("watch");
+            MouseStatus();
+            reads.push_back(MouseButtons);
+            reads.push_back(MouseButtonDown() ? 1 : 0);
+        }
+        StandForever("done");
+    });
+    EXPECT_EQ(reads, (std::vector<std::uint16_t>{1, 1, 0, 0, 0, 0}));
 }
 
 TEST(ScriptMouse, TwoClicksInARowAreSeenAsTwoPresses) {

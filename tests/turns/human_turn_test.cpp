@@ -151,15 +151,14 @@ TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
 INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A button held down over the target ends the turn; a scripted click lasts one mouse read only.
+// A click on the target point ends the turn.
 class TargetWeapon : public ::testing::TestWithParam<int> {};
 
-TEST_P(TargetWeapon, EnterWaitsAndTheButtonTakesTheTarget) {
+TEST_P(TargetWeapon, EnterWaitsAndAClickTakesTheTarget) {
     const int kind = GetParam();
     // The await after Enter fails if Enter ended the turn.
-    const DialogRun run =
-        RunTurn("await turn:1\nkey Enter\nwait 20\nawait turn:1\nmouse 200 250\npress left\n",
-                [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
+    const DialogRun run = RunTurn("await turn:1\nkey Enter\nwait 20\nawait turn:1\nclick 200 250\n",
+                                  [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Match.targetX, 200);
     EXPECT_EQ(Match.targetY, 250);
