@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -46,6 +47,13 @@ int DesktopScale() {
     return std::clamp(std::min(usable.w / ScreenWidth, usable.h / ScreenHeight), 1, MaxScale);
 }
 
+// Without a desktop SDL falls back to drawing into memory, where nobody would see the game; that
+// stays possible only when asked for by name.
+bool RealDisplay() {
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    return (driver != "offscreen" && driver != "dummy") || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 std::chrono::steady_clock::duration DisplayRefreshInterval(SDL_Window* window) {
     SDL_DisplayMode mode;
     int rate = 60; // Xvfb and some drivers report 0
@@ -71,6 +79,18 @@ void DrawPointer(std::uint32_t* pixels, int pitch, int x, int y) {
     }
 }
 
+// An event that reaches SDL while it sleeps in SDL_WaitEventTimeout (the close request, say) makes
+// SDL 2.26 send the window a wake-up message over a second X connection. Should the window be destroyed
+// before the X server has delivered it, closing that connection reports the destroyed window and Xlib
+// ends the process with exit code 1. Give the message time to arrive first.
+void LetWakeUpArrive() {
+    for (int i = 0; i < 4; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
 bool SameBytes(const auto& a, const auto& b) {
     return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
 }
@@ -85,8 +105,10 @@ WindowHost::~WindowHost() {
 
 bool WindowHost::Open() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n", SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
+        std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n",
+                     SDL_WasInit(SDL_INIT_VIDEO) != 0 ? "no desktop found" : SDL_GetError());
+        Close();
         return false;
     }
     const int scale = DesktopScale();
@@ -118,6 +140,7 @@ bool WindowHost::Open() {
 void WindowHost::Close() {
     if (sound) CloseSpeakerAudio();
     sound = false;
+    if (window != nullptr) LetWakeUpArrive();
     if (texture != nullptr) SDL_DestroyTexture(texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
