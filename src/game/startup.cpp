@@ -3,11 +3,13 @@
 #include <array>
 #include <string>
 
+#include "game/main_loop.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "ui/menus.h"
 #include "ui/mouse.h"
 
 namespace {
@@ -104,7 +106,8 @@ PString FindDriverDirectory() {
     Halt(0);
 }
 
-void RunProgram() {
+[[noreturn]] void RunProgram() {
+    SetMenuLayout(100, 80, 60, 20);
     TitleScreen();
     Initialise();
     const PString directory = FindDriverDirectory();
@@ -114,10 +117,7 @@ void RunProgram() {
     Delay(500);
     StartGraphics(directory);
     ClearViewPort();
-    // Scaffolding until the main loop exists: wait for a key in graphics, then end.
-    WaitForKey("graphics");
-    ReadKey();
-    QuitProgram();
+    MainLoop();
 }
 
 } // namespace
@@ -137,5 +137,4 @@ int KovrelMain() {
     } catch (const ProgramExit& exit) {
         return exit.code;
     }
-    return 0;
 }

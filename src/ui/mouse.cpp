@@ -1,5 +1,7 @@
 #include "ui/mouse.h"
 
+#include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
 std::uint16_t MouseFunction;
@@ -53,6 +55,10 @@ void MouseMoveTo(int x, int y) {
     MouseX = static_cast<std::uint16_t>(x);
     MouseY = static_cast<std::uint16_t>(y);
     CallFunction(4);
+}
+
+void WaitForKeyOrButton(const char* label) {
+    while (!KeyPressed() && !MouseButtonDown()) WaitPoint(label);
 }
 
 void ResetMouseWords() {

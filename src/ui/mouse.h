@@ -16,4 +16,7 @@ void MouseStatus();
 bool MouseButtonDown();
 void MouseMoveTo(int x, int y);
 
+// Wait at the named wait point until a key waits (it is not read) or a mouse button is down.
+void WaitForKeyOrButton(const char* label);
+
 void ResetMouseWords();

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|test
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
+if [ "${1:-play}" = test ]; then
+    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick openbox)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

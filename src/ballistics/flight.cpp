@@ -1,0 +1,107 @@
+#include "ballistics/flight.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "ballistics/explosions.h"
+#include "battlefield/tanks.h"
+#include "game/float48.h"
+#include "game/records.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr int MarkerRow = 31;
+constexpr int MarkerSize = 4;
+
+// One key per step; only "s" does anything: it switches the sound effects.
+void PollFlightKey() {
+    if (!KeyPressed()) return;
+    const std::uint8_t key = ReadKey();
+    if (key != 's' && key != 'S') return;
+    Options.soundOn = Options.soundOn == 0 ? 1 : 0;
+    NoSound();
+}
+
+bool InTankBox(const Player& tank, int x, int y) {
+    return tank.x - 8 <= x && x <= tank.x + 4 && tank.y <= y && y <= tank.y + 6;
+}
+
+// A trail segment is left out above the playfield and across the seam of the field's edges.
+bool TrailShown(Float48 t, int px, int py) {
+    return t > 0.1 && std::abs(Match.shotX - px) < 600 && Match.shotY > 30 && py > 30;
+}
+
+// The kinds that leave the rest of the shot to their own flights. True when this step ends the call.
+bool EndsEarly(Float48 t, int py) {
+    const int kind = Match.activeWeapon;
+    if (kind == 8 || kind == 9) return t > Weapons[kind].count && Match.guidedFlight == 0;
+    if (kind == 5) return Match.shotY > Terrain[Match.shotX] - 50 && Match.shotY > py;
+    if (kind == 4 && Match.shotLanded == 1) {
+        // The bomblets make the flash; this first impact only hurts and digs.
+        ApplyBlastDamage();
+        DigCrater();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int WrapColumn(int x) {
+    return ((x % FieldWidth) + FieldWidth) % FieldWidth;
+}
+
+ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int wind, double t) {
+    const Float48 theta = angle * Pi / 180;
+    const Float48 w = weight;
+    const Float48 x = x0 + (power * std::cos(theta) / w) * t + (wind * t * t) / (100 * w) / 2;
+    const Float48 rise = (power * std::sin(theta) / w) * t - t * t / 2 + 480 - y0;
+    return {Round(x), 480 - Round(rise)};
+}
+
+bool ShotHits(int x, int y) {
+    if (y >= Terrain[WrapColumn(x)]) return true;
+    for (int i = 0; i <= Options.lastPlayer; ++i)
+        if (InTankBox(Players[i], x, y)) return true;
+    return false;
+}
+
+void FillBlock(int x, int y, int colour, int size) {
+    if (y <= 30) return;
+    for (int j = y; j <= y + size; ++j)
+        for (int i = x; i <= x + size; ++i) PutPixel(i, j, colour);
+}
+
+void FlyShell(int x0, int y0, int power, int angle) {
+    const int weight = Weapons[Match.activeWeapon].weight;
+    Float48 t = 0;
+    int px = x0;
+    int py = y0;
+    do {
+        PollFlightKey();
+        t += 0.01;
+        if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
+        const Player& shooter = Current();
+        DrawTank(shooter.x, shooter.y, shooter.angle, White);
+        FillBlock(Match.shotX, MarkerRow, Black, MarkerSize);
+        const ShellPoint p = ShellPosition(x0, y0, power, angle, weight, Match.wind, t);
+        Match.shotX = static_cast<std::int16_t>(WrapColumn(p.x));
+        Match.shotY = static_cast<std::int16_t>(p.y);
+        SetColor(White);
+        if (TrailShown(t, px, py)) Line(px, py, Match.shotX, Match.shotY);
+        FillBlock(Match.shotX, MarkerRow, White, MarkerSize);
+        FlightStep();
+        Match.shotLanded = ShotHits(Match.shotX, Match.shotY) ? 1 : 0;
+        if (EndsEarly(t, py)) return; // the speaker keeps sounding for the next phase
+        px = Match.shotX;
+        py = Match.shotY;
+    } while (Match.shotLanded != 1);
+    NoSound();
+    Explode(Match.shotX, Match.shotY, Match.activeWeapon);
+    ApplyBlastDamage();
+    DigCrater();
+}

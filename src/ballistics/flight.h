@@ -1,0 +1,21 @@
+// The flight of a shell under gravity and the turn's wind, its trail and its marker.
+#pragma once
+
+// Flies one shell from (x0, y0); leaves Match.shotX, shotY and shotLanded. Kinds 4, 5, 8 and 9 end
+// early and leave the rest of the shot to their own flights.
+void FlyShell(int x0, int y0, int power, int angle);
+
+// The position marker under the status bar: a (size+1)-square block, nothing when y <= 30.
+void FillBlock(int x, int y, int colour, int size);
+
+// The point of a shell at flight time t, from its launch point, power, angle and weight, with the wind.
+struct ShellPoint {
+    int x, y; // x not yet wrapped into 0..639
+};
+ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int wind, double t);
+
+// Column brought into 0..639.
+int WrapColumn(int x);
+
+// True when (x, y) is in the ground or in the box of any player slot 0..lastPlayer, dead or alive.
+bool ShotHits(int x, int y);

@@ -1,0 +1,38 @@
+#include "battlefield/tanks.h"
+
+#include <algorithm>
+
+#include "game/float48.h"
+#include "game/records.h"
+#include "platform/graph.h"
+
+namespace {
+
+constexpr int BarrelLength = 9;
+
+int WrapColumn(int x) {
+    return ((x % FieldWidth) + FieldWidth) % FieldWidth;
+}
+
+struct TankRow {
+    int dy, left, right; // offsets from the tank's centre column and top row
+};
+
+constexpr TankRow TankRows[] = {{0, -2, 2}, {1, -3, 3}, {2, -8, 4}, {3, -8, 4},
+                                {4, -8, 4}, {5, -7, 3}, {6, -6, 2}};
+
+} // namespace
+
+// The body spans columns x - 8 to x + 4; it rests on the highest ground beneath it.
+int TankRestRow(int x) {
+    int m = Terrain[WrapColumn(x)];
+    for (int c = x - 8; c <= x + 4; ++c) m = std::min<int>(m, Terrain[WrapColumn(c)]);
+    return m - 6;
+}
+
+void DrawTank(int x, int y, int angle, int colour) {
+    SetColor(colour);
+    for (const TankRow& r : TankRows) Line(x + r.left, y + r.dy, x + r.right, y + r.dy);
+    const Float48 theta = angle * Pi / 180;
+    Line(x, y, Round(x + BarrelLength * std::cos(theta)), Round(y - BarrelLength * std::sin(theta)));
+}

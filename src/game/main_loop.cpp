@@ -1,0 +1,297 @@
+#include "game/main_loop.h"
+
+#include <string>
+
+#include "ballistics/flight.h"
+#include "ballistics/special_weapons.h"
+#include "battlefield/scene.h"
+#include "battlefield/tanks.h"
+#include "game/float48.h"
+#include "game/records.h"
+#include "game/startup.h"
+#include "platform/graph.h"
+#include "platform/random.h"
+#include "screens/help_viewer.h"
+#include "screens/missile_info.h"
+#include "screens/starting_options.h"
+#include "screens/statistics.h"
+#include "turns/computer_turn.h"
+#include "turns/human_turn.h"
+#include "ui/dialogs.h"
+#include "ui/menus.h"
+#include "ui/mouse.h"
+
+namespace {
+
+enum MainMenuEntry : int {
+    NewGame,
+    PlayerCount,
+    PlayerNames,
+    PlaceAllTanks,
+    NewTerrain,
+    MissileInfo,
+    GameOptions,
+    RoundCount,
+    Cumulate,
+    Quit
+};
+
+enum RoundEndEntry : int { Continue, RoundPlaceTanks, RoundNewTerrain, RoundMissileInfo, Abandon };
+
+// A value list opened over the value at the end of a main menu line, with its title over that value;
+// afterwards the strip is cleared so that the rewritten line does not print over the old value.
+int ValueList(int entry, const PString& value, int last, int defaultIndex) {
+    const PString& line = MainMenuItems[entry].text;
+    const int left = 180 + TextWidth(line) - TextWidth(value);
+    const int row = 160 + 20 * entry;
+    const int chosen = ChoiceList(left, row - 5, value, NumberItems, last, defaultIndex);
+    SetFillStyle(SolidFill, Black);
+    Bar(left, row, 180 + TextWidth(line) + TextWidth(value), row + TextHeight("X"));
+    return chosen;
+}
+
+void ChoosePlayerCount() {
+    NumberItems[0].enabled = 0;
+    NumberItems[8].text = "Annuler";
+    const int e = ValueList(PlayerCount, std::to_string(Options.lastPlayer + 1), 8, Options.lastPlayer);
+    if (e != 8) Options.lastPlayer = static_cast<std::int16_t>(e);
+    NumberItems[8].text = "9";
+    NumberItems[0].enabled = 1;
+}
+
+void ChooseRoundCount() {
+    NumberItems[10].text = "Annuler";
+    const int e = ValueList(RoundCount, std::to_string(Options.rounds), 10, Options.rounds - 1);
+    if (e != 10) Options.rounds = static_cast<std::int16_t>(e + 1);
+    NumberItems[10].text = "11";
+    Match.roundsLeft = Options.rounds;
+}
+
+void ChooseCumulate() {
+    NumberItems[0].text = "Oui";
+    NumberItems[1].text = "Non";
+    const int e = ValueList(Cumulate, Options.cumulate == 1 ? "Oui" : "Non", 1, 0);
+    Options.cumulate = e == 0 ? 1 : 0;
+    NumberItems[0].text = "1";
+    NumberItems[1].text = "2";
+}
+
+void ChangeName() {
+    for (int i = 0; i < MaxPlayers; ++i)
+        PlayerNameItems[i] = {Players[i].name, static_cast<std::uint8_t>(i <= Options.lastPlayer ? 1 : 0)};
+    PlayerNameItems[8] = {"Annuler", 1};
+    const int i = ChoiceList(MouseX, MouseY, "Changer le nom de :", PlayerNameItems, 8, 0);
+    if (i == 8) return;
+    Player& p = Players[i];
+    p.name = InputBox("Nouveau nom pour " + p.name, "Entrez un nouveau nom :", p.name, 12, false);
+    const int answer =
+        MessageBox(Dos("Contrôle du tank"), Dos("Tank dirigé par l'ordinateur ?"), ButtonsYesNo, p.human);
+    p.human = answer == 0 ? 0 : 1;
+}
+
+void ShowNewTerrain(const char* label) {
+    GenerateTerrain();
+    DrawScene(0, 640);
+    Match.terrainReady = 1;
+    WaitForKeyOrButton(label);
+}
+
+void PlaceTanksOnTerrain() {
+    if (Match.terrainReady == 0) {
+        Match.terrainReady = 1;
+        GenerateTerrain();
+    }
+    Match.tanksPlaced = 1;
+    PlaceTanks();
+}
+
+void ConfirmQuit() {
+    if (MessageBox("Quitter Kovrel ?", Dos("Etes-vous sûr ?"), ButtonsYesNo, 1) == 0) QuitProgram();
+}
+
+void RewriteMainMenu() {
+    MainMenuItems[1].text = "- Nombre de joueurs : " + std::to_string(Options.lastPlayer + 1);
+    MainMenuItems[7].text = "- Nombre de tours : " + std::to_string(Options.rounds);
+    MainMenuItems[8].text = std::string("- Cumuler les parties : ") + (Options.cumulate == 1 ? "oui" : "non");
+}
+
+// Returns when "- Nouvelle partie" is chosen.
+void MainMenu() {
+    for (;;) {
+        for (int i = 0; i <= Options.lastPlayer; ++i) {
+            Players[i].power = 20;
+            Players[i].weapon = 0;
+            Players[i].health = 100;
+        }
+        if (Options.cumulate == 0)
+            for (int i = 0; i <= Options.lastPlayer; ++i) ResetPlayer(i);
+        RewriteMainMenu();
+        const int r = MenuBox("Menu principal", "Kovrel v.3", MainMenuItems, 9, Match.menuPosition);
+        if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
+        switch (r) {
+        case NewGame: return;
+        case PlayerCount: ChoosePlayerCount(); break;
+        case PlayerNames: ChangeName(); break;
+        case PlaceAllTanks:
+            PlaceTanksOnTerrain();
+            ClearViewPort();
+            break;
+        case NewTerrain:
+            ShowNewTerrain("key:terrain");
+            ClearViewPort();
+            break;
+        case MissileInfo:
+            MissileInfoScreen();
+            ClearViewPort();
+            break;
+        case GameOptions:
+            ClearViewPort();
+            StartingOptionsScreen();
+            ClearViewPort();
+            break;
+        case RoundCount: ChooseRoundCount(); break;
+        case Cumulate: ChooseCumulate(); break;
+        case Quit:
+        case MenuEscape: ConfirmQuit(); break;
+        case MenuHelp:
+            HelpViewer(HelpMainMenu);
+            ClearViewPort();
+            break;
+        default: break;
+        }
+    }
+}
+
+void SetTanksOnGround() {
+    for (int i = 0; i <= Options.lastPlayer; ++i) {
+        Player& p = Players[i];
+        p.y = static_cast<std::int16_t>(TankRestRow(p.x));
+        if (p.health > 0) DrawTank(p.x, p.y, p.angle, p.colour);
+    }
+}
+
+void FireShot() {
+    const Player& me = Current();
+    Match.guidedFlight = 0;
+    Match.subCount = Weapons[me.weapon].count;
+    const Float48 theta = me.angle * Pi / 180;
+    const int x0 = Round(me.x + 9 * std::cos(theta));
+    const int y0 = Round(me.y - 9 * std::sin(theta));
+    const int kind = Match.activeWeapon;
+    if ((kind >= 0 && kind <= 5) || kind == 8 || kind == 9)
+        FlyShell(x0, y0, me.power, me.angle);
+    else if (kind == 6 || kind == 7)
+        FlySubProjectiles();
+    else if (kind == 10)
+        FlyHumanBomb(x0, y0, me.power, me.angle);
+    else if (kind == 11)
+        KamikazeBlast();
+    ++Current().shots;
+    if ((kind == 8 || kind == 9) && Match.shotLanded == 0)
+        FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY);
+    if (kind == 5 && Match.shotLanded != 1) FlySubProjectiles();
+    if (kind == 4) FlySubProjectiles();
+}
+
+// The end-of-round menu: shown until the game goes on or is abandoned.
+void RoundEndMenu() {
+    Match.menuPosition = 0;
+    int r;
+    do {
+        ClearViewPort();
+        const int played = Options.rounds - Match.roundsLeft;
+        const PString title = std::to_string(played) + (played == 1 ? "er" : "e") + Dos(" tour terminé");
+        const PString subtitle = "Tours restant : " + std::to_string(Match.roundsLeft);
+        r = MenuBox(title, subtitle, RoundEndItems, 4, Match.menuPosition);
+        if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
+        switch (r) {
+        case RoundPlaceTanks: PlaceTanksOnTerrain(); break;
+        case RoundNewTerrain: ShowNewTerrain("key:terrain"); break;
+        case RoundMissileInfo: MissileInfoScreen(); break;
+        case Abandon: Match.roundsLeft = 0; break;
+        default: break;
+        }
+    } while (r != Continue && r != Abandon);
+    Match.menuPosition = 0;
+}
+
+void PlayRound() {
+    Match.currentPlayer = static_cast<std::int16_t>(Random(Options.lastPlayer + 1));
+    if (Match.terrainReady == 0) {
+        Match.terrainReady = 1;
+        GenerateTerrain();
+    }
+    if (Match.tanksPlaced == 0) {
+        Match.tanksPlaced = 1;
+        PlaceTanks();
+    } else {
+        DrawScene(0, 640);
+    }
+    do {
+        PlayTurn();
+    } while (LivingTanks() > 1 && Match.roundsLeft > 0);
+    Match.terrainReady = 0;
+    if (Match.roundsLeft == Match.roundsLeftAtTurnStart) --Match.roundsLeft;
+    if (Match.roundsLeft <= 0) return;
+    SettleRound();
+    RoundEndMenu();
+}
+
+} // namespace
+
+int LivingTanks() {
+    int living = 0;
+    for (int i = 0; i <= Options.lastPlayer; ++i)
+        if (Players[i].health > 0) ++living;
+    return living;
+}
+
+void NextPlayer() {
+    const int start = Match.currentPlayer;
+    do {
+        Match.currentPlayer = static_cast<std::int16_t>(
+            Match.currentPlayer == Options.lastPlayer ? 0 : Match.currentPlayer + 1);
+    } while (Players[Match.currentPlayer].health < 1 && Match.currentPlayer != start);
+}
+
+void PlayTurn() {
+    SetTanksOnGround();
+    Match.wind = static_cast<std::int16_t>(Random(11) - 5);
+    Match.nearestDistance = 15;
+    Match.roundsLeftAtTurnStart = Match.roundsLeft;
+    Match.movedThisTurn = 0;
+    if (Current().human == 1)
+        HumanTurn();
+    else
+        ComputerTurn();
+    // The in-game options ended the game or the round: no shot, no redraw, no change of player.
+    if (Match.roundsLeft == 0 || Match.roundsLeft != Match.roundsLeftAtTurnStart) return;
+    if (Match.movedThisTurn == 0 && Match.lastKey != 255) FireShot();
+    DrawScene(0, 640);
+    NextPlayer();
+}
+
+void SettleRound() {
+    for (int i = 0; i <= Options.lastPlayer; ++i) {
+        Player& p = Players[i];
+        p.credits = static_cast<std::int16_t>(p.credits + 200 * p.roundVictims);
+        p.health = 100;
+        p.roundVictims = 0;
+        p.y = static_cast<std::int16_t>(TankRestRow(p.x));
+        p.angle = 160;
+        p.power = 20;
+        p.weapon = 0;
+    }
+}
+
+void MainLoop() {
+    for (;;) {
+        Match.terrainReady = 0;
+        Match.tanksPlaced = 0;
+        Match.roundsLeft = Options.rounds;
+        Match.menuPosition = 0;
+        MainMenu();
+        while (Match.roundsLeft > 0) PlayRound();
+        ShowStatistics();
+    }
+}

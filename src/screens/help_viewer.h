@@ -1,0 +1,6 @@
+// The help texts beside the program, shown in a framed window.
+#pragma once
+
+enum HelpKind : int { HelpTurn = 0, HelpMainMenu = 1, HelpStartOptions = 2 };
+
+void HelpViewer(int kind);

@@ -1,0 +1,4 @@
+// The "Options" menu that Esc opens during a turn or a flight.
+#pragma once
+
+void InGameOptionsMenu();

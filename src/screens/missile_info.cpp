@@ -1,0 +1,63 @@
+#include "screens/missile_info.h"
+
+#include <array>
+#include <string>
+
+#include "game/records.h"
+#include "platform/graph.h"
+#include "ui/mouse.h"
+
+namespace {
+
+struct Column {
+    const char* heading;
+    int x;
+};
+
+constexpr std::array<Column, 6> Columns = {
+    {{"Nom", 72}, {"Force", 252}, {"Rayon", 302}, {"Poids", 352}, {"Prix", 402}, {"Remarques", 452}}};
+
+// -1 stands for "none" in the table and shows as the yen sign (code page 437 character 157).
+PString Figure(int value) {
+    return value == -1 ? PString(1, static_cast<char>(157)) : std::to_string(value);
+}
+
+PString Remark(int kind) {
+    const Weapon& w = Weapons[kind];
+    if (kind <= 3) return "Ca fait boum";
+    if (kind == 4 || kind == 9) return std::to_string(w.count) + " (accrochage)";
+    if (kind <= 8) return std::to_string(w.count) + " projectiles";
+    if (kind == 10) return Dos("De Téléphone !");
+    return "Ca fait mal !";
+}
+
+void DrawWeaponRow(int i) {
+    const Weapon& w = Weapons[i];
+    const int y = 140 + 20 * i;
+    Line(72, 150 + 20 * i, 568, 150 + 20 * i);
+    for (int x : {250, 300, 350, 400, 450}) Line(x, 130 + 20 * i, x, 150 + 20 * i);
+    OutTextXY(Columns[0].x, y, w.name);
+    OutTextXY(Columns[1].x, y, std::to_string(w.force));
+    OutTextXY(Columns[2].x, y, std::to_string(w.radius));
+    OutTextXY(Columns[3].x, y, Figure(w.weight));
+    OutTextXY(Columns[4].x, y, Figure(w.price));
+    OutTextXY(Columns[5].x, y, Remark(i));
+}
+
+} // namespace
+
+void MissileInfoScreen() {
+    SetLineStyle(SolidLn, 0, ThickWidth);
+    SetColor(Red);
+    SetFillStyle(SolidFill, Black);
+    Bar(70, 70, 570, 410);
+    Rectangle(70, 70, 570, 410);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    SetColor(LightCyan);
+    OutTextXY(300, 90, "MISSILES");
+    SetColor(LightGreen);
+    Line(71, 130, 569, 130);
+    for (const Column& c : Columns) OutTextXY(c.x, 120, c.heading);
+    for (int i = 0; i < WeaponKinds; ++i) DrawWeaponRow(i);
+    WaitForKeyOrButton("key:missiles");
+}

@@ -1,0 +1,4 @@
+// The weapon table as a framed screen.
+#pragma once
+
+void MissileInfoScreen();

@@ -1,0 +1,6 @@
+// The statistics table shown at the end of every game and on demand.
+#pragma once
+
+// Hits per shot in percent, rounded; 0 before any shot.
+int Precision(int player);
+void ShowStatistics();

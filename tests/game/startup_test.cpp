@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "support/replay_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Frame(int width, const std::vector<std::string>& inner) {
+    auto edge = [&](const char* left, const char* right) {
+        std::string s = left;
+        for (int i = 0; i < width - 2; ++i) s += "═";
+        return s + right + "\n";
+    };
+    std::string out = edge("╔", "╗");
+    for (const std::string& line : inner) {
+        std::string padded = line;
+        padded.resize(padded.size() + (width - 1 - Cp437FromUtf8(line).size() - 1), ' ');
+        out += "║" + padded + "║\n";
+    }
+    return out + edge("╚", "╝");
+}
+
+// The title screen, line by line, as the player sees it.
+std::string TitleText() {
+    return Frame(53, {" Kovrel v.3.0 - Artillerie de 2 à 8 joueurs"}) +
+           "VERSION DEFINITIVE. Tous bugs éradiqués (sauf peut-être les plus sournois)\n\n" +
+           Frame(75,
+                 {" Nouveautés :", "  - Nouvelles armes : cluster bomb, pigeon voyageur, bombe humaine... !",
+                  "  - Réparation de quelques bugs d'affichage et autres !", "  - Nouveau décor !",
+                  "  - Intelligence artificielle encore plus écrasante !", "  - Interface améliorée !",
+                  "  - Code d'accès parental !", "  - Cheat codes !"}) +
+           "\n" +
+           Frame(43, {" Et bientôt peut-être :", "  - 16M de couleurs !!!", "  - Anim d'intro !!!",
+                      "  - Interface encore plus améliorée !!!"}) +
+           "\nToutes vos suggestions sont les bienvenues !\n";
+}
+
+const std::vector<std::string> SearchList = {"\\tp\\bgi",    "\\outils\\tp\\bgi", ".\\bgi", "..\\bgi",
+                                             "..\\graphics", ".\\graphics",       ".",      ".."};
+
+// A scratch drive: root/ with the program's directory root/game/run.
+class StartUp : public ::testing::Test {
+  protected:
+    fs::path root, run, out;
+
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("kovrel-startup-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        run = root / "game" / "run";
+        out = root / "out";
+        fs::create_directories(run);
+        fs::create_directories(out);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Driver(const fs::path& dir) {
+        fs::create_directories(dir);
+        std::ofstream(dir / "TEST.BGI") << "driver";
+    }
+
+    // Runs the program through its start-up and returns what it wrote in text mode.
+    std::string Start(const std::string& script, int expectedStatus) {
+        testing::internal::CaptureStdout();
+        const int status = RunReplay(script, {.seed = 7, .dir = run, .root = root, .out = out, .echo = true});
+        std::string written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, expectedStatus);
+        return written;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& lines, std::size_t from, std::size_t count) {
+    std::string s;
+    for (std::size_t i = from; i < from + count && i < lines.size(); ++i) s += lines[i] + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST_F(StartUp, TitleScreenTextAndColours) {
+    Driver(run / "bgi");
+    const std::string written =
+        Start(std::string("await title\ndump title.bin\ntext title.txt\nkey Enter\n") + QuitFromMainMenu, 0);
+    const auto lines = Lines(written);
+    ASSERT_GE(lines.size(), 24u);
+    EXPECT_EQ(Joined(lines, 0, 24), TitleText());
+
+    std::ifstream dump(out / "title.bin", std::ios::binary);
+    std::vector<unsigned char> cells((std::istreambuf_iterator<char>(dump)), {});
+    ASSERT_EQ(cells.size(), 80u * 25 * 2);
+    // Each line's colour: the frames 12, 10 and 9, the lines around them 15 and 11.
+    const int colours[24] = {12, 12, 12, 15, 15, 10, 10, 10, 10, 10, 10, 10,
+                             10, 10, 10, 10, 9,  9,  9,  9,  9,  9,  9,  11};
+    for (int row = 0; row < 24; ++row) {
+        const unsigned char character = cells[(row * 80) * 2];
+        const unsigned char attribute = cells[(row * 80) * 2 + 1];
+        if (character != ' ') {
+            EXPECT_EQ(attribute & 15, colours[row]) << "line " << row + 1;
+        }
+    }
+    std::ifstream text(out / "title.txt");
+    std::stringstream shown;
+    shown << text.rdbuf();
+    EXPECT_EQ(shown.str().substr(0, TitleText().size()), TitleText());
+}
+
+TEST_F(StartUp, DriverOnlyInTheParentDirectory) {
+    Driver(run.parent_path());
+    const auto lines = Lines(Start(std::string("key Space\n") + QuitFromMainMenu, 0));
+    const std::vector<std::string> expected = {
+        "", "Initialisation...", "", "Recherche des fichiers graphiques...", "", "Recherche dans :"};
+    ASSERT_GE(lines.size(), 24u + expected.size() + SearchList.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 24, lines.begin() + 24 + expected.size()), expected);
+    const std::size_t list = 24 + expected.size();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + list, lines.begin() + list + 8), SearchList);
+    EXPECT_EQ(lines[list + 8], "");
+    EXPECT_EQ(lines[list + 9], "Fichiers graphiques trouvés dans ..");
+    EXPECT_EQ(lines[list + 10], "C'est parti !");
+    EXPECT_EQ(Video.mode, VideoMode::Text); // the quit ended graphics
+}
+
+TEST_F(StartUp, DriverUnderTheDriveRootListsOnlyThatDirectory) {
+    Driver(root / "tp" / "bgi");
+    const auto lines = Lines(Start(std::string("key Space\n") + QuitFromMainMenu, 0));
+    ASSERT_GE(lines.size(), 30u + 4);
+    EXPECT_EQ(lines[30], "\\tp\\bgi");
+    EXPECT_EQ(lines[31], "");
+    EXPECT_EQ(lines[32], "Fichiers graphiques trouvés dans \\tp\\bgi");
+    EXPECT_EQ(lines[33], "C'est parti !");
+}
+
+TEST_F(StartUp, NoDriverAnywhereEndsWithNineLinesAndCodeZero) {
+    const auto lines = Lines(Start("key Space\n", 0));
+    ASSERT_EQ(lines.size(), 30u + 8 + 3);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 30, lines.begin() + 38), SearchList);
+    EXPECT_EQ(lines[38], "Fichiers graphiques touvés nulle part ! Dommage !");
+    EXPECT_EQ(lines[39], "Cherchez les fichiers .BGI");
+    EXPECT_EQ(lines[40], "");
+    EXPECT_EQ(Video.mode, VideoMode::Text);
+}
+
+TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
+    Driver(run / "bgi");
+    Start(std::string("key x\nawait menu:Menu principal\nstate start.json\n") + QuitFromMainMenu, 0);
+    for (int i = 0; i < MaxPlayers; ++i) {
+        const Player& p = Players[i];
+        EXPECT_EQ(p.name, "Joueur " + std::to_string(i + 1));
+        EXPECT_EQ(p.human, 1);
+        EXPECT_EQ(p.health, 100);
+        EXPECT_EQ(p.angle, 160);
+        EXPECT_EQ(p.power, 20);
+        EXPECT_EQ(p.credits, 1000);
+        EXPECT_EQ(p.inventory, (std::array<std::int16_t, 12>{99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1}));
+    }
+    const int colours[MaxPlayers] = {7, 9, 11, 12, 13, 14, 4, 10};
+    for (int i = 0; i < MaxPlayers; ++i) EXPECT_EQ(Players[i].colour, colours[i]);
+
+    struct WeaponRow {
+        const char* name;
+        int force, radius, weight, count, price;
+    };
+    const WeaponRow table[WeaponKinds] = {{"Obus de classe 1", 30, 20, 1, 0, -1},
+                                          {"Obus de classe 2", 25, 40, 2, 0, -1},
+                                          {"Obus de classe 3", 20, 60, 3, 0, -1},
+                                          {"Obus de classe 4", 15, 80, 4, 0, -1},
+                                          {"Cluster bomb", 20, 20, 2, 5, 70},
+                                          {"Bombe à fragmentation", 15, 20, 2, 5, 70},
+                                          {"MIRV", 10, 20, 2, 5, 55},
+                                          {"Airstrike", 10, 17, 1, 6, 60},
+                                          {"Homing missile", 15, 20, 2, 15, 50},
+                                          {"Pigeon voyageur saoûl", 15, 20, 2, 15, 70},
+                                          {"Bombe humaine", 50, 30, 1, 0, 100},
+                                          {"Kamikaze !", 150, 50, -1, 0, -1}};
+    for (int i = 0; i < WeaponKinds; ++i) {
+        const Weapon& w = Weapons[i];
+        EXPECT_EQ(Utf8FromCp437(w.name), table[i].name);
+        EXPECT_EQ((std::array<int, 5>{w.force, w.radius, w.weight, w.count, w.price}),
+                  (std::array<int, 5>{table[i].force, table[i].radius, table[i].weight, table[i].count,
+                                      table[i].price}))
+            << table[i].name;
+        EXPECT_EQ(WeaponItems[i].enabled, table[i].price > 0 ? 1 : 0);
+    }
+
+    EXPECT_EQ(Utf8FromCp437(MainMenuItems[8].text), "- Cumuler les parties : oui");
+    EXPECT_EQ(Utf8FromCp437(StartOptionItems[6].text), "- Sacrifice pour la patrie : Si ça vaut le coup");
+    for (std::size_t i = 0; i < StartOptionItems.size(); ++i)
+        EXPECT_EQ(StartOptionItems[i].enabled, i == 3 ? 0 : 1);
+    EXPECT_EQ(PlayerNameItems[7].text, "Joueur 8");
+    EXPECT_EQ(PlayerNameItems[8].text, "Annuler");
+    EXPECT_EQ(NumberItems[40].text, "41");
+    EXPECT_EQ(Options.soundOn, 1);
+    EXPECT_EQ(Options.cumulate, 1);
+    EXPECT_EQ(Match.targetY, 640);
+    EXPECT_EQ(Match.nearestDistance, 15);
+
+    // The JSON state written at the main menu names the same records.
+    std::ifstream json(out / "start.json");
+    std::stringstream state;
+    state << json.rdbuf();
+    EXPECT_NE(state.str().find("\"Pigeon voyageur saoûl\""), std::string::npos);
+    EXPECT_NE(state.str().find("\"wait\":\"menu:Menu principal\""), std::string::npos);
+}

@@ -1,0 +1,452 @@
+#include "platform/script_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "platform/crt.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "support/mini_json.h"
+#include "support/replay_runner.h"
+#include "ui/mouse.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path OutDir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("kovrel_script_host_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+ReplayOptions WritingTo(const fs::path& out) {
+    ReplayOptions options;
+    options.out = out;
+    return options;
+}
+
+[[noreturn]] void StandForever(const char* label) {
+    for (;;) WaitPoint(label);
+}
+
+// ---- Reading scripts ----
+
+struct BadScript {
+    const char* text;
+    int line;
+};
+
+TEST(ScriptParsing, FaultyLinesAreNamedAndTheProgramNeverStarts) {
+    const BadScript cases[] = {
+        {"await title\nkey Bogus\n", 2},
+        {"\n# a comment\n\n   frobnicate now\n", 4},
+        {"mouse 10\n", 1},
+        {"mouse 640 10\n", 1},
+        {"click 1 2 middle\n", 1},
+        {"press left right\n", 1},
+        {"release now\n", 1},
+        {"wait -5\n", 1},
+        {"wait soon\n", 1},
+        {"await\nshot screen.jpg\n", 2},
+        {"dump\n", 1},
+        {"keys\n", 1},
+        {"key €\n", 1},
+        {"key ab\n", 1},
+        {"close\r\nkeys a€\r\n", 2},
+    };
+    for (const BadScript& bad : cases) {
+        SCOPED_TRACE(bad.text);
+        Script script;
+        ScriptError error;
+        EXPECT_FALSE(ParseScript(bad.text, script, error));
+        EXPECT_EQ(error.line, bad.line);
+        EXPECT_FALSE(error.reason.empty());
+        bool started = false;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunReplayProgram(bad.text, [&] { return started = true, 0; }), ScriptUnreadable);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("line " + std::to_string(bad.line)), std::string::npos) << message;
+        EXPECT_FALSE(started);
+    }
+}
+
+TEST(ScriptParsing, CommandsKeepTheirArguments) {
+    Script script;
+    ScriptError error;
+    ASSERT_TRUE(ParseScript("  await menu:1er tour terminé  \n# x\nclick 10 20 right\npress\nkeys a b \n"
+                            "wait 250\nstate out.json\n",
+                            script, error))
+        << error.reason;
+    ASSERT_EQ(script.commands.size(), 6u);
+    EXPECT_EQ(script.commands[0].argument, Dos("menu:1er tour terminé"));
+    EXPECT_EQ(script.commands[1].line, 3);
+    EXPECT_EQ(script.commands[1].x, 10);
+    EXPECT_EQ(script.commands[1].y, 20);
+    EXPECT_EQ(script.commands[1].buttons, 2);
+    EXPECT_EQ(script.commands[2].buttons, 1);
+    // keys takes the rest of the line, blanks included.
+    ASSERT_EQ(script.commands[3].keys.size(), 4u);
+    EXPECT_EQ(script.commands[3].keys[1].character, ' ');
+    EXPECT_EQ(script.commands[3].keys[3].character, ' ');
+    EXPECT_EQ(script.commands[4].milliseconds, 250u);
+    EXPECT_EQ(script.commands[5].argument, "out.json");
+}
+
+struct NamedKeyCase {
+    const char* name;
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+TEST(ScriptParsing, KeyNames) {
+    const NamedKeyCase cases[] = {
+        {"Enter", 13, 0}, {"Esc", 27, 0},  {"Backspace", 8, 0}, {"Tab", 9, 0},    {"Space", ' ', 0},
+        {"Up", 0, 72},    {"Down", 0, 80}, {"Left", 0, 75},     {"Right", 0, 77}, {"PgUp", 0, 73},
+        {"PgDn", 0, 81},  {"Home", 0, 71}, {"End", 0, 79},      {"Ins", 0, 82},   {"Del", 0, 83},
+        {"F1", 0, 59},    {"F2", 0, 60},   {"F10", 0, 68},      {"enter", 13, 0}, {";", ';', 0},
+        {"F", 'F', 0},    {"é", 0x82, 0},  {"ç", 0x87, 0},      {"²", 0xFD, 0},
+    };
+    for (const NamedKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto key = ScriptKeyFromName(c.name);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->character, c.character);
+        EXPECT_EQ(key->scan, c.scan);
+    }
+    for (const char* bad : {"Bogus", "F11", "ab", "€", ""}) EXPECT_FALSE(ScriptKeyFromName(bad)) << bad;
+}
+
+// ---- Keys and clicks ----
+
+// A key read at a wait point, then a dialog that empties the buffer on entry and reads two more.
+TEST(ScriptKeys, TypedAheadKeysSurviveADialogThatEmptiesTheBuffer) {
+    std::vector<int> read;
+    int discarded = 0;
+    const auto program = [&]() -> int {
+        for (;;) {
+            WaitPoint("first");
+            if (KeyPressed()) break;
+        }
+        read.push_back(ReadKey());
+        while (KeyPressed()) {
+            ReadKey();
+            ++discarded;
+        }
+        while (read.size() < 4) {
+            WaitPoint("second");
+            if (KeyPressed()) read.push_back(ReadKey());
+        }
+        StandForever("done");
+    };
+    EXPECT_EQ(RunReplayProgram("await first\nkeys a\nkey Up\nkeys é\nawait done\n", program), ScriptRanOut);
+    EXPECT_EQ(discarded, 0);
+    EXPECT_EQ(read, (std::vector<int>{'a', 0, 72, 0x82}));
+}
+
+TEST(ScriptKeys, KeysAreHandedOverOnePerWaitPointPass) {
+    std::vector<int> keysPerPass;
+    const auto program = [&]() -> int {
+        for (int pass = 0; pass < 6; ++pass) {
+            WaitPoint("loop");
+            int taken = 0;
+            while (KeyPressed()) {
+                ReadKey();
+                ++taken;
+            }
+            keysPerPass.push_back(taken);
+        }
+        return 1;
+    };
+    // The script has run out at the pass after the last key was taken.
+    EXPECT_EQ(RunReplayProgram("await loop\nkeys abc\n", program), ScriptRanOut);
+    EXPECT_EQ(keysPerPass, (std::vector<int>{1, 1, 1}));
+}
+
+// One entry per pass: the buttons read, and a key when one was read.
+struct Observation {
+    std::uint16_t buttons;
+    int x, y;
+    int key;
+    bool operator==(const Observation&) const = default;
+};
+
+std::vector<Observation> Observe(std::string_view script, int passes) {
+    std::vector<Observation> seen;
+    RunReplayProgram(script, [&]() -> int {
+        for (int pass = 0; pass < passes; ++pass) {
+            WaitPoint("watch");
+            MouseStatus();
+            const int key = KeyPressed() ? ReadKey() : -1;
+            seen.push_back({MouseButtons, MouseX, MouseY, key});
+        }
+        StandForever("done");
+    });
+    return seen;
+}
+
+TEST(ScriptMouse, AClickIsDownForExactlyOneReadAndWaitsBehindEarlierKeys) {
+    const std::vector<Observation> seen = Observe("await watch\nkey x\nclick 100 50 right\nawait done\n", 5);
+    ASSERT_EQ(seen.size(), 5u);
+    // The key comes first; the click is pressed at the next pass's read and released at the one after.
+    EXPECT_EQ(seen[0], (Observation{0, 320, 240, 'x'}));
+    EXPECT_EQ(seen[1], (Observation{2, 100, 50, -1}));
+    EXPECT_EQ(seen[2], (Observation{0, 100, 50, -1}));
+    EXPECT_EQ(seen[4], (Observation{0, 100, 50, -1}));
+}
+
+TEST(ScriptMouse, TwoClicksInARowAreSeenAsTwoPresses) {
+    const std::vector<Observation> seen = Observe("await watch\nclick 1 2\nclick 3 4\nawait done\n", 6);
+    std::vector<std::uint16_t> buttons;
+    for (const Observation& o : seen) buttons.push_back(o.buttons);
+    EXPECT_EQ(buttons, (std::vector<std::uint16_t>{1, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(seen[2].x, 3);
+}
+
+TEST(ScriptMouse, PressHoldsUntilReleaseAndMouseMovesAtOnce) {
+    const std::vector<Observation> seen =
+        Observe("await watch\nmouse 600 400\npress\nwait 3\nrelease\nawait done\n", 6);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], (Observation{1, 600, 400, -1}));
+    EXPECT_EQ(seen[2].buttons, 1);
+    EXPECT_EQ(seen[5].buttons, 0);
+}
+
+// ---- Awaits, the end of the script, the clock ----
+
+struct AwaitFailure {
+    const char* script;
+    std::function<int()> program;
+    const char* named;
+};
+
+TEST(ScriptAwait, AnAwaitWithNothingToWaitForEndsTheRunNamingItsLabel) {
+    long passes = 0;
+    const AwaitFailure cases[] = {
+        {"await menu\nkey a\nawait menu:Options\n", []() -> int { StandForever("menu:Menu principal"); },
+         "menu:Options"},
+        {"await a\nawait list:Couleur\n",
+         [] {
+             WaitPoint("a");
+             return 0;
+         },
+         "list:Couleur"},
+        {"await x\nawait message:Fin\n",
+         [&passes]() -> int {
+             for (;;) {
+                 WaitPoint("x");
+                 ++passes;
+                 Delay(10000);
+             }
+         },
+         "message:Fin"},
+    };
+    for (const AwaitFailure& c : cases) {
+        SCOPED_TRACE(c.script);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunReplayProgram(c.script, c.program), ScriptAwaitFailed);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+    // Ten minutes of virtual time ran out long before the pass limit.
+    EXPECT_GT(passes, 55);
+    EXPECT_LT(passes, 70);
+}
+
+TEST(ScriptAwait, ThePrefixChoosesTheWaitPoint) {
+    const auto program = []() -> int {
+        for (const char* label : {"turn:1", "menu:Menu principal", "menu:Options", "list:x"})
+            WaitPoint(label);
+        return 0;
+    };
+    const fs::path out = OutDir("prefix");
+    ASSERT_EQ(RunReplayProgram("await menu:\nstate a.json\nawait menu:O\nstate b.json\nawait\n", program,
+                               WritingTo(out)),
+              ScriptRanOut);
+    EXPECT_EQ((*ParseJson(ReadWhole(out / "a.json")))["wait"].text, "menu:Menu principal");
+    EXPECT_EQ((*ParseJson(ReadWhole(out / "b.json")))["wait"].text, "menu:Options");
+}
+
+TEST(ScriptEnd, ARunOutScriptStopsTheProgramOnceItsKeysAreTaken) {
+    EXPECT_EQ(RunReplayProgram("await loop\n", []() -> int { StandForever("loop"); }), ScriptRanOut);
+    EXPECT_EQ(RunReplayProgram("", []() -> int { StandForever("loop"); }), ScriptRanOut);
+    // The last key still reaches the program, which then ends by itself.
+    const auto quitOnKey = []() -> int {
+        for (;;) {
+            WaitPoint("loop");
+            if (KeyPressed() && ReadKey() == 'q') return 1;
+        }
+    };
+    EXPECT_EQ(RunReplayProgram("await loop\nkey q\n", quitOnKey), 1);
+    EXPECT_EQ(RunReplayProgram("await loop\nclose\n", []() -> int { StandForever("loop"); }), 0);
+}
+
+TEST(ScriptClock, WaitPointsDelaysAndFlightStepsMoveTheVirtualClock) {
+    std::vector<std::uint32_t> times;
+    const auto program = [&]() -> int {
+        times.push_back(Milliseconds());
+        WaitPoint("start");
+        times.push_back(Milliseconds());
+        Delay(250);
+        times.push_back(Milliseconds());
+        for (int step = 0; step < 60 * FlightStepsPerFrame; ++step) FlightStep();
+        times.push_back(Milliseconds());
+        StandForever("end");
+    };
+    EXPECT_EQ(RunReplayProgram("await end\n", program), ScriptRanOut);
+    EXPECT_EQ(times, (std::vector<std::uint32_t>{0, 1, 251, 1251}));
+}
+
+TEST(ScriptClock, WaitLetsTheProgramRunThatLong) {
+    std::uint32_t keyTime = 0;
+    const auto program = [&]() -> int {
+        while (!KeyPressed()) WaitPoint("tick");
+        keyTime = Milliseconds();
+        ReadKey();
+        StandForever("done");
+    };
+    EXPECT_EQ(RunReplayProgram("await tick\nwait 500\nkey x\nawait done\n", program), ScriptRanOut);
+    // The await is met at 1 ms; the key is handed over at the first pass after 500 more.
+    EXPECT_GE(keyTime, 501u);
+    EXPECT_LE(keyTime, 502u);
+}
+
+// ---- What the script writes ----
+
+struct ModeCase {
+    VideoMode mode;
+    const char* label;
+    int width, height;
+    std::size_t dumpSize;
+};
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+TEST(ScriptOutput, ShotsAndDumpsHaveTheSizeOfEachMode) {
+    const ModeCase cases[] = {
+        {VideoMode::Text, "text", 640, 400, 80 * 25 * 2},
+        {VideoMode::Graphics, "graphics", 640, 480, 640 * 480},
+        {VideoMode::Picture, "picture", 320, 200, 320 * 200},
+    };
+    const fs::path out = OutDir("modes");
+    std::string script;
+    for (const ModeCase& c : cases)
+        script += std::string("await ") + c.label + "\nshot " + c.label + ".png\ndump " + c.label + ".bin\n";
+    const auto program = [&]() -> int {
+        for (const ModeCase& c : cases) {
+            Video.mode = c.mode;
+            WaitPoint(c.label);
+        }
+        return 0;
+    };
+    EXPECT_EQ(RunReplayProgram(script, program, WritingTo(out)), ScriptRanOut);
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string png = ReadWhole(out / (std::string(c.label) + ".png"));
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(BigEndian(png, 16), static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(BigEndian(png, 20), static_cast<std::uint32_t>(c.height));
+        EXPECT_EQ(ReadWhole(out / (std::string(c.label) + ".bin")).size(), c.dumpSize);
+    }
+}
+
+TEST(ScriptOutput, TheTextScreenAsUtf8LinesWithoutTrailingBlanks) {
+    const fs::path out = OutDir("text");
+    const auto program = [&]() -> int {
+        ClrScr();
+        WriteLn(Dos("Fichiers graphiques trouvés   "));
+        WriteLn();
+        Write(Dos("  ║ x ║  "));
+        WaitPoint("shown");
+        return 0;
+    };
+    EXPECT_EQ(RunReplayProgram("await shown\ntext screen.txt\ndump screen.bin\n", program, WritingTo(out)),
+              ScriptRanOut);
+    std::string expected = "Fichiers graphiques trouvés\n\n  ║ x ║\n";
+    for (int row = 3; row < TextRows; ++row) expected += '\n';
+    EXPECT_EQ(ReadWhole(out / "screen.txt"), expected);
+    const std::string dump = ReadWhole(out / "screen.bin");
+    ASSERT_EQ(dump.size(), 4000u);
+    EXPECT_EQ(dump[0], 'F');
+    EXPECT_EQ(static_cast<unsigned char>(dump[2 * 25]), 0x82); // the é, in code page 437
+}
+
+TEST(ScriptOutput, TheStateIsWellFormedJsonWithTheRecords) {
+    const fs::path out = OutDir("state");
+    const auto program = [&]() -> int {
+        FillWeaponTable();
+        FillMenuItems();
+        Players[2].name = Dos("Gé \"le\" \\ fou\t");
+        Players[2].inventory[11] = -3;
+        Terrain[639] = 421;
+        Sky.stars[100] = {639, 30, 2, 15};
+        MouseMoveTo(12, 34);
+        WaitPoint("menu:Menu principal");
+        return 0;
+    };
+    EXPECT_EQ(RunReplayProgram("state before.json\nawait menu\nstate menu.json\n", program, WritingTo(out)),
+              ScriptRanOut);
+
+    const auto before = ParseJson(ReadWhole(out / "before.json"));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ((*before)["wait"].type, JsonValue::Type::Null);
+    EXPECT_EQ((*before)["players"][2]["name"].text, "");
+
+    const auto state = ParseJson(ReadWhole(out / "menu.json"));
+    ASSERT_TRUE(state.has_value());
+    const JsonValue& s = *state;
+    EXPECT_EQ(s["wait"].text, "menu:Menu principal");
+    ASSERT_EQ(s["players"].items.size(), 8u);
+    EXPECT_EQ(s["players"][2]["name"].text, "Gé \"le\" \\ fou\t");
+    EXPECT_EQ(s["players"][2]["inventory"][11].number, -3);
+    ASSERT_EQ(s["weapons"].items.size(), 12u);
+    EXPECT_EQ(s["weapons"][5]["name"].text, "Bombe à fragmentation");
+    EXPECT_EQ(s["weapons"][4]["price"].number, Weapons[4].price);
+    ASSERT_EQ(s["terrain"].items.size(), 640u);
+    EXPECT_EQ(s["terrain"][639].number, 421);
+    ASSERT_EQ(s["scenery"]["stars"].items.size(), 101u);
+    EXPECT_EQ(s["scenery"]["stars"][100]["x"].number, 639);
+    EXPECT_EQ(s["scenery"]["stars"][100]["size"].number, 2);
+    EXPECT_EQ(s["options"]["crowdDistance"].number, 70);
+    EXPECT_EQ(s["match"]["menuPosition"].type, JsonValue::Type::Number);
+    EXPECT_EQ(s["menus"]["NumberItems"].items.size(), 41u);
+    EXPECT_EQ(s["menus"]["MainMenuItems"].items.size(), 10u);
+    EXPECT_EQ(s["menus"]["StartOptionItems"][0]["text"].text, Utf8FromCp437(StartOptionItems[0].text));
+    EXPECT_EQ(s["mouse"]["MouseX"].number, 12);
+    EXPECT_EQ(s["mouse"]["MouseY"].number, 34);
+    EXPECT_EQ(s["mouse"]["visible"].type, JsonValue::Type::Boolean);
+    EXPECT_EQ(s["video"].text, "text");
+    EXPECT_EQ(s["sound"].number, 0);
+}
+
+TEST(MiniJson, RejectsMalformedText) {
+    for (const char* bad : {"{", "{\"a\" 1}", "[1,]", "\"\\x\"", "{} x", "[\"a\nb\"]", "tru"})
+        EXPECT_FALSE(ParseJson(bad).has_value()) << bad;
+    const auto good = ParseJson(R"( {"a": [1, -2.5, true, false, null, "\u00e9\n"], "b": {}} )");
+    ASSERT_TRUE(good.has_value());
+    EXPECT_EQ((*good)["a"][1].number, -2.5);
+    EXPECT_TRUE((*good)["a"][2].boolean);
+    EXPECT_FALSE((*good)["a"][3].boolean);
+    EXPECT_EQ((*good)["a"][5].text, "é\n");
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/font.h"
+#include "platform/video.h"
+
+namespace {
+
+class VideoMemory : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetVideo(); }
+    void TearDown() override { ResetVideo(); }
+};
+
+TEST_F(VideoMemory, TextScreenShowsCellsWithTheFont) {
+    Video.text[0] = {'A', 0x9E}; // yellow on blue; the blink bit shows as a plain background
+    Video.text[TextColumns * 24 + 79] = {'x', 0x07};
+    RenderedScreen screen;
+    RenderScreen(screen);
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 400);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t expected = (Font8x16['A'][y] & (0x80 >> x)) ? 0xFFFF55u : 0x0000AAu;
+            ASSERT_EQ(screen.pixels[y * 640 + x], expected) << x << "," << y;
+        }
+    }
+    int lit = 0;
+    for (int y = 384; y < 400; ++y) {
+        for (int x = 632; x < 640; ++x) lit += screen.pixels[y * 640 + x] == 0xAAAAAAu;
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(screen.pixels[8], 0x000000u) << "the blank cells are black";
+}
+
+TEST_F(VideoMemory, PictureModeUsesTheSixBitColourRegisters) {
+    Video.picture[5] = 200;
+    BiosSetPictureMode();
+    EXPECT_EQ(Video.mode, VideoMode::Picture);
+    EXPECT_EQ(Video.picture[5], 0) << "setting the mode clears the picture";
+    const std::uint8_t rgb[] = {63, 0, 32, 1, 2, 3};
+    BiosSetColourRegisters(200, 2, rgb);
+    Video.picture[321] = 200;
+    Video.picture[322] = 201;
+    Video.picture[323] = 15;
+    RenderedScreen screen;
+    RenderScreen(screen);
+    ASSERT_EQ(screen.width, PictureWidth);
+    ASSERT_EQ(screen.height, PictureHeight);
+    EXPECT_EQ(screen.pixels[321], 0xFF0081u);
+    EXPECT_EQ(screen.pixels[322], 0x04080Cu);
+    EXPECT_EQ(screen.pixels[323], 0xFFFFFFu) << "the first registers start as the standard colours";
+    EXPECT_EQ(Video.picturePalette[202].r, Video.picturePalette[202].g);
+}
+
+TEST_F(VideoMemory, ResetPutsTheMachineBackToItsStart) {
+    Video.mode = VideoMode::Graphics;
+    Video.graphics[7] = 9;
+    Video.graphicsPalette[5] = {1, 2, 3};
+    Video.text[3] = {'Z', 0x4F};
+    ResetVideo();
+    EXPECT_EQ(Video.mode, VideoMode::Text);
+    EXPECT_EQ(Video.graphics[7], 0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(Video.graphicsPalette[i].r, StandardPalette[i].r) << i;
+        EXPECT_EQ(Video.graphicsPalette[i].g, StandardPalette[i].g) << i;
+        EXPECT_EQ(Video.graphicsPalette[i].b, StandardPalette[i].b) << i;
+    }
+    EXPECT_EQ(Video.text[3].character, ' ');
+    EXPECT_EQ(Video.text[3].attribute, 0x07);
+    BiosSetTextMode();
+    EXPECT_EQ(Video.mode, VideoMode::Text);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "support/dialog_harness.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/host.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+#include "support/replay_runner.h"
+#include "ui/mouse.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Forwards to the scripted host and notes what the speaker did.
+class ListeningHost final : public Host {
+  public:
+    ListeningHost(Host& inner, std::vector<unsigned>& tones) : inner_(inner), tones_(tones) {}
+    void Poll() override { inner_.Poll(); }
+    void WaitPoint(std::string_view label) override { inner_.WaitPoint(label); }
+    void Delay(unsigned milliseconds) override { inner_.Delay(milliseconds); }
+    void FlightStep() override { inner_.FlightStep(); }
+    std::uint32_t Milliseconds() override { return inner_.Milliseconds(); }
+    void KeyWanted() override { inner_.KeyWanted(); }
+    void MouseRead() override { inner_.MouseRead(); }
+    void MouseWarped(int x, int y) override { inner_.MouseWarped(x, y); }
+    void SpeakerChanged(unsigned frequency) override {
+        tones_.push_back(frequency);
+        inner_.SpeakerChanged(frequency);
+    }
+    void VideoModeChanged() override { inner_.VideoModeChanged(); }
+
+  private:
+    Host& inner_;
+    std::vector<unsigned>& tones_;
+};
+
+struct HostSwap {
+    Host& previous;
+    ~HostSwap() { SetHost(&previous); }
+};
+
+// No two neighbours alike, and every colour, so that a box put back one pixel off shows.
+void CoverScreen() {
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            Video.graphics[static_cast<std::size_t>(y) * ScreenWidth + x] =
+                static_cast<std::uint8_t>((x * 3 + y * 5 + x / 7) % 16);
+}
+
+ScreenBytes Screen() {
+    return {Video.graphics.begin(), Video.graphics.end()};
+}
+
+} // namespace
+
+ScreenBytes DialogRun::Dump(const std::string& name) const {
+    const auto found = dumps.find(name);
+    return found == dumps.end() ? ScreenBytes{} : found->second;
+}
+
+DialogRun RunDialog(std::string_view script, const std::function<void()>& body) {
+    DialogRun run;
+    const fs::path out = fs::temp_directory_path() / ("kovrel-dialog-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    auto program = [&]() -> int {
+        ListeningHost listening(CurrentHost(), run.tones);
+        HostSwap swap{CurrentHost()};
+        SetHost(&listening);
+        try {
+            InitGraph("");
+            CoverScreen();
+            MouseReset();
+            MouseHide();
+            run.before = Screen();
+            body();
+            run.after = Screen();
+            run.pointerHiddenAfter = !MouseDriverPointerVisible();
+            MouseShow();
+            run.oneShowShowsPointer = MouseDriverPointerVisible();
+        } catch (const ProgramExit& exit) {
+            return exit.code;
+        }
+        return 0;
+    };
+    ReplayOptions options;
+    options.out = out;
+    run.status = RunReplayProgram(std::string(script) + "\nwait 1000\n", program, options);
+    for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        run.dumps[entry.path().filename().string()] = {std::istreambuf_iterator<char>(file),
+                                                       std::istreambuf_iterator<char>()};
+    }
+    fs::remove_all(out);
+    return run;
+}

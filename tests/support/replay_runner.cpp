@@ -1,0 +1,43 @@
+#include "support/replay_runner.h"
+
+#include "game/records.h"
+#include "game/startup.h"
+#include "game/state_json.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/random.h"
+#include "platform/script_host.h"
+#include "platform/video.h"
+#include "ui/mouse.h"
+
+void ResetEverything() {
+    ResetAllRecords();
+    ResetVideo();
+    ResetGraphics();
+    ResetCrt();
+    ClearKeyboard();
+    ResetMouseDriver();
+    ResetMouseWords();
+    SetHost(nullptr);
+}
+
+int RunReplayProgram(std::string_view script, const std::function<int()>& program,
+                     const ReplayOptions& options) {
+    ResetEverything();
+    SetTextEcho(options.echo);
+    SetFixedSeed(true, options.seed);
+    SetDosRoot(options.root);
+    SetDosCurrentDirectory(options.dir.empty() ? std::filesystem::path(KOVREL_GAME_DIR) : options.dir);
+    SetStateWriter(StateJson);
+    const int status = RunScriptText(script, program, {options.out});
+    SetTextEcho(true);
+    return status;
+}
+
+int RunReplay(std::string_view script, const ReplayOptions& options) {
+    return RunReplayProgram(script, KovrelMain, options);
+}

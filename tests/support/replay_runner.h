@@ -1,0 +1,30 @@
+// Runs a replay script in the test process: the whole program on the scripted host, from a clean
+// machine. The records stay as the program left them, for the test to inspect.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+struct ReplayOptions {
+    std::uint32_t seed = 1;
+    std::filesystem::path dir;        // the program's current directory; empty: the game folder
+    std::filesystem::path root = "/"; // what a leading backslash names
+    std::filesystem::path out = ".";  // where shot, dump, state and text write
+    bool echo = false;                // text mode output to standard output
+};
+
+// A script's ending: from the main menu, Esc and "Oui" to the quit question.
+inline constexpr const char* QuitFromMainMenu =
+    "await menu:Menu principal\nkey Esc\nawait message:Quitter\nkey Left\nkey Enter\n";
+
+// Every record and the whole machine back to their program-start values.
+void ResetEverything();
+
+// Runs KovrelMain under the script; returns the exit status as kovrel-replay would.
+int RunReplay(std::string_view script, const ReplayOptions& options = {});
+
+// The same with another program in place of the game (to test the host itself).
+int RunReplayProgram(std::string_view script, const std::function<int()>& program,
+                     const ReplayOptions& options = {});

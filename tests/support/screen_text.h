@@ -1,0 +1,11 @@
+// Reads back text that the game wrote on the graphics screen with the 8 x 8 font at size 1.
+#pragma once
+
+#include <string>
+
+// The UTF-8 text of `count` character cells from (x, y): each cell is the glyph whose lit pixels are
+// exactly the cell's pixels of that colour; '?' where none is. Blank cells read as spaces.
+std::string ScreenText(int x, int y, int count, int colour);
+
+// The same, reading cells until the first blank pair or the screen's right edge, trailing blanks cut.
+std::string ScreenLine(int x, int y, int colour);
