@@ -33,7 +33,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Milliseconds of the wall clock (bash keeps it: no date process per line).
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
 
 # Waits (at most 10 s) until standard output holds TEXT.
 await_output() {
@@ -57,12 +58,15 @@ measure() {
         'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 
+# Each line of standard output with the time it came, in milliseconds since the start.
+mkfifo "$work/stdout"
 started=$(now_ms)
-(cd "$game_dir" && exec ./kovrel >"$work/kovrel.out" 2>/dev/null) &
+while IFS= read -r line; do echo "$(($(now_ms) - started)) $line"; done <"$work/stdout" >"$work/kovrel.out" &
+(cd "$game_dir" && exec ./kovrel >"$work/stdout" 2>/dev/null) &
 kovrel_pid=$!
 # The title's last line is written just before the first wait point, which shows it.
 await_output "Toutes vos suggestions"
-title_ms=$(($(now_ms) - started))
+title_ms=$(grep -m 1 "Toutes vos suggestions" "$work/kovrel.out" | cut -d ' ' -f 1)
 window=$(timeout 10 xdotool search --sync --name '^Kovrel$' | head -n 1)
 [ -n "$window" ] || die "no window named Kovrel"
 
