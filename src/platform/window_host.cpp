@@ -1,0 +1,329 @@
+#include "platform/window_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/keymap.h"
+#include "platform/mouse_driver.h"
+#include "platform/speaker_audio.h"
+
+namespace {
+
+constexpr int MaxScale = 3;
+constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
+// With nothing to show and no input, a wait point sleeps this long between two passes of the game's loop.
+constexpr auto IdleWait = std::chrono::milliseconds(50);
+// Poll is called on every KeyPressed: take the desktop's events at most this often.
+constexpr auto PumpInterval = std::chrono::milliseconds(1);
+
+// The pointer: an arrow with its tip at the top left, white with a black outline.
+constexpr std::array<const char*, 19> PointerShape = {
+    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ", "X.....X    ",
+    "X......X   ", "X.......X  ", "X........X ", "X.........X", "X......XXXX", "X...X..X   ", "X..XX..X   ",
+    "X.X  X..X  ", "XX   X..X  ", "X     X..X ", "      X..X ", "       XX  ",
+};
+
+std::uint16_t ButtonBit(std::uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+// The largest whole scale at which the 640 x 480 screen fits on the desktop.
+int DesktopScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return std::clamp(std::min(usable.w / ScreenWidth, usable.h / ScreenHeight), 1, MaxScale);
+}
+
+// Without a desktop SDL falls back to drawing into memory, where nobody would see the game; that
+// stays possible only when asked for by name.
+bool RealDisplay() {
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    return (driver != "offscreen" && driver != "dummy") || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
+std::chrono::steady_clock::duration DisplayRefreshInterval(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    int rate = 60; // Xvfb and some drivers report 0
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) rate = mode.refresh_rate;
+    return std::chrono::microseconds(1'000'000 / rate);
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
+    const auto left = until - std::chrono::steady_clock::now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+}
+
+void DrawPointer(std::uint32_t* pixels, int pitch, int x, int y) {
+    for (int row = 0; row < static_cast<int>(PointerShape.size()); ++row) {
+        if (y + row >= ScreenHeight) break;
+        auto* line =
+            reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + (y + row) * pitch);
+        for (int column = 0; PointerShape[row][column] != '\0' && x + column < ScreenWidth; ++column) {
+            const char dot = PointerShape[row][column];
+            if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
+        }
+    }
+}
+
+// An event that reaches SDL while it sleeps in SDL_WaitEventTimeout (the close request, say) makes
+// SDL 2.26 send the window a wake-up message over a second X connection. Should the window be destroyed
+// before the X server has delivered it, closing that connection reports the destroyed window and Xlib
+// ends the process with exit code 1. Give the message time to arrive first.
+void LetWakeUpArrive() {
+    for (int i = 0; i < 4; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+bool SameBytes(const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+} // namespace
+
+WindowHost::WindowHost() : shown(std::make_unique<VideoState>()) {}
+
+WindowHost::~WindowHost() {
+    Close();
+}
+
+bool WindowHost::Open() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
+        std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n",
+                     SDL_WasInit(SDL_INIT_VIDEO) != 0 ? "no desktop found" : SDL_GetError());
+        Close();
+        return false;
+    }
+    const int scale = DesktopScale();
+    window = SDL_CreateWindow("Kovrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+                              ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer != nullptr)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    ScreenWidth, ScreenHeight);
+    if (texture == nullptr) {
+        std::fprintf(stderr, "kovrel: cannot open the window (%s)\n", SDL_GetError());
+        Close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
+    SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+
+    started = Clock::now();
+    presentInterval = DisplayRefreshInterval(window);
+    nextPresent = nextFlightFrame = lastPump = started;
+    sound = OpenSpeakerAudio();
+    return true;
+}
+
+void WindowHost::Close() {
+    if (sound) CloseSpeakerAudio();
+    sound = false;
+    if (window != nullptr) LetWakeUpArrive();
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    if (SDL_WasInit(0) != 0) SDL_Quit();
+}
+
+void WindowHost::Poll() {
+    const auto now = Clock::now();
+    if (now - lastPump < PumpInterval) return;
+    PumpEvents();
+    PresentIfDue(now);
+}
+
+void WindowHost::WaitPoint(std::string_view) {
+    PumpEvents();
+    const auto now = Clock::now();
+    PresentIfDue(now);
+    // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
+    WaitForEvent(ScreenChanged() ? std::max(nextPresent, now) : now + IdleWait);
+}
+
+void WindowHost::Delay(unsigned milliseconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        PumpEvents();
+        PresentIfDue(now);
+        WaitForEvent(ScreenChanged() ? std::clamp(nextPresent, now, until) : until);
+    }
+}
+
+void WindowHost::FlightStep() {
+    if (++flightSteps < FlightStepsPerFrame) return;
+    flightSteps = 0;
+    for (auto now = Clock::now(); now < nextFlightFrame; now = Clock::now()) WaitForEvent(nextFlightFrame);
+    PumpEvents();
+    const auto now = Clock::now();
+    if (ScreenChanged()) Present(now);
+    // Keep the cadence; after a pause (the flight just began, or the game stood still) start it again.
+    nextFlightFrame = now - nextFlightFrame > FlightFrame ? now + FlightFrame : nextFlightFrame + FlightFrame;
+}
+
+std::uint32_t WindowHost::Milliseconds() {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+}
+
+void WindowHost::MouseRead() {
+    Poll();
+    MouseDriverButtons(buttonsHeld | buttonsPressed);
+    buttonsPressed = 0;
+}
+
+void WindowHost::MouseWarped(int x, int y) {
+    // Best effort: the driver owns the position; never pull the desktop's pointer in from outside.
+    if (window == nullptr || SDL_GetMouseFocus() != window) return;
+    int windowX = 0, windowY = 0;
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+    SDL_WarpMouseInWindow(window, windowX, windowY);
+}
+
+void WindowHost::SpeakerChanged(unsigned frequency) {
+    if (sound) SpeakerAudioTone(frequency);
+}
+
+void WindowHost::VideoModeChanged() {
+    mustPresent = true;
+}
+
+void WindowHost::PumpEvents() {
+    lastPump = Clock::now();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+void WindowHost::WaitForEvent(Clock::time_point until) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, MillisecondsUntil(until)) != 0) {
+        HandleEvent(event);
+        PumpEvents();
+    }
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: Halt(0);
+    case SDL_KEYDOWN: HandleKeyDown(event); break;
+    case SDL_TEXTINPUT: HandleText(event.text.text); break;
+    case SDL_MOUSEMOTION: MouseDriverMotion(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+        MouseDriverMotion(event.button.x, event.button.y);
+        buttonsHeld |= ButtonBit(event.button.button);
+        buttonsPressed |= ButtonBit(event.button.button);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        MouseDriverMotion(event.button.x, event.button.y);
+        buttonsHeld &= ~ButtonBit(event.button.button);
+        break;
+    case SDL_WINDOWEVENT: mustPresent = true; break;
+    default: break;
+    }
+}
+
+// A held key repeats only while the game keeps up with it, so that the buffer never piles up.
+void WindowHost::HandleKeyDown(const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
+    keyRepeating = event.key.repeat != 0;
+    if (IsFullScreenToggle(key.sym, key.mod)) {
+        if (!keyRepeating) ToggleFullScreen();
+        return;
+    }
+    if (keyRepeating && !KeyboardEmpty()) return;
+    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod))
+        dos->extended ? PushExtended(dos->code) : PushCharacter(dos->code);
+}
+
+void WindowHost::HandleText(const char* utf8) {
+    if (keyRepeating && !KeyboardEmpty()) return;
+    for (char c : Cp437FromTextInput(utf8)) PushCharacter(static_cast<std::uint8_t>(c));
+}
+
+void WindowHost::ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mustPresent = true;
+}
+
+bool WindowHost::ScreenChanged() const {
+    const PointerShown pointer{MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+    if (mustPresent || Video.mode != shown->mode || !(pointer == shownPointer)) return true;
+    switch (Video.mode) {
+    case VideoMode::Text: return !SameBytes(Video.text, shown->text);
+    case VideoMode::Graphics:
+        return !SameBytes(Video.graphics, shown->graphics) ||
+               !SameBytes(Video.graphicsPalette, shown->graphicsPalette);
+    case VideoMode::Picture:
+        return !SameBytes(Video.picture, shown->picture) ||
+               !SameBytes(Video.picturePalette, shown->picturePalette);
+    }
+    return true;
+}
+
+void WindowHost::PresentIfDue(Clock::time_point now) {
+    if (now >= nextPresent && ScreenChanged()) Present(now);
+}
+
+void WindowHost::Present(Clock::time_point now) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    ComposeFrame(static_cast<std::uint32_t*>(pixels), pitch);
+    SDL_UnlockTexture(texture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+
+    *shown = Video;
+    shownPointer = {MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+    mustPresent = false;
+    nextPresent = now + presentInterval;
+}
+
+// The screen as the game left it, centred in 640 x 480 (text and pictures are 400 rows high, pictures
+// doubled), with the pointer over it.
+void WindowHost::ComposeFrame(std::uint32_t* pixels, int pitch) {
+    RenderScreen(rendered);
+    const int scale = rendered.width > 0 ? std::max(1, ScreenWidth / rendered.width) : 1;
+    const int top = (ScreenHeight - rendered.height * scale) / 2;
+    const int left = (ScreenWidth - rendered.width * scale) / 2;
+    for (int y = 0; y < ScreenHeight; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + y * pitch);
+        const int sourceY = (y - top) / scale;
+        if (y < top || sourceY >= rendered.height) {
+            std::fill(line, line + ScreenWidth, 0);
+            continue;
+        }
+        const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
+        std::fill(line, line + left, 0);
+        for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
+        std::fill(line + left + rendered.width * scale, line + ScreenWidth, 0);
+    }
+    if (MouseDriverPointerVisible()) DrawPointer(pixels, pitch, MouseDriverX(), MouseDriverY());
+}
