@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if [ "${1:-play}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick openbox)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6)
 fi
 
 missing=()
