@@ -37,15 +37,15 @@ double SquareWave(double phase, double dt) {
 
 void SetFrequency(ToneState& tone, unsigned frequency) {
     if (frequency > HighestAudible) frequency = 0;
-    if (frequency != 0 && (tone.frequency == 0 || tone.gain == 0)) tone.rising = true;
+    if (frequency != 0 && (tone.frequency == 0 || tone.gain == 0)) tone.held = SpeakerShortestTone;
     tone.frequency = frequency;
     if (frequency != 0) tone.sounding = frequency;
 }
 
 float NextSample(ToneState& tone) {
-    if (tone.frequency != 0 || tone.rising) {
+    if (tone.frequency != 0 || tone.held > 0) {
         tone.gain = std::min(1.0f, tone.gain + FadeStep);
-        if (tone.gain == 1.0f) tone.rising = false;
+        if (tone.held > 0) --tone.held;
     } else {
         tone.gain = std::max(0.0f, tone.gain - FadeStep);
     }

@@ -12,6 +12,9 @@
 constexpr int SpeakerSampleRate = 44100;
 constexpr float SpeakerVolume = 0.2f;
 constexpr int SpeakerFadeSamples = SpeakerSampleRate / 1000; // 1 ms fades in and out
+// A tone sounds at least this long, as the speaker's cone takes a while to stop: a Sound at once
+// followed by NoSound (a tank's move) still buzzes.
+constexpr int SpeakerShortestTone = SpeakerSampleRate * 12 / 1000;
 
 struct ToneChange {
     std::uint64_t time; // nanoseconds of the steady clock
@@ -35,7 +38,7 @@ struct ToneState {
     unsigned frequency = 0; // what the speaker is asked to play; 0 = silent
     unsigned sounding = 0;  // the frequency of the wave, kept while it fades out
     float gain = 0;         // the fade envelope, 0 to 1
-    bool rising = false;    // a tone that has started fades in fully before it may fade out
+    int held = 0;           // samples a started tone still sounds whatever NoSound says
 };
 
 struct PlacedChange {

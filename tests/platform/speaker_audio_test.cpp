@@ -52,18 +52,21 @@ TEST(SpeakerAudio, ShortBeepInsideOneBufferIsHeard) {
     ASSERT_NE(first, out.end());
     EXPECT_LT(std::fabs(*first), 0.05f * SpeakerVolume);
     EXPECT_LT(std::fabs(*last), 0.05f * SpeakerVolume);
-    // Placed where it was made: about 3 ms into the first buffer, gone a few milliseconds later.
+    // Placed where it was made: about 3 ms into the first buffer, lasting the shortest tone, then gone.
     EXPECT_NEAR(first - out.begin(), 3 * SpeakerSampleRate / 1000, 10);
-    EXPECT_LT(out.rend() - last, 8 * SpeakerSampleRate / 1000);
+    EXPECT_NEAR(out.rend() - last, 3 * SpeakerSampleRate / 1000 + SpeakerShortestTone + SpeakerFadeSamples,
+                10);
 }
 
-// Even a tone stopped the moment it starts fades fully in and out rather than vanishing.
+// Even a tone stopped the moment it starts (a tank's move) sounds for the shortest tone, then fades out.
 TEST(SpeakerAudio, ToneStoppedAtOnceStillSounds) {
     ToneState tone;
-    std::vector<float> out(200);
-    const std::vector<PlacedChange> changes = {{10, 440}, {10, 0}};
+    std::vector<float> out(10 + SpeakerShortestTone + 2 * SpeakerFadeSamples);
+    const std::vector<PlacedChange> changes = {{10, 100}, {10, 0}};
     GenerateTone(tone, out, changes);
-    EXPECT_GT(Peak(out), 0.5f * SpeakerVolume);
+    EXPECT_GT(
+        Peak(std::vector<float>(out.begin() + SpeakerShortestTone / 2, out.begin() + SpeakerShortestTone)),
+        0.5f * SpeakerVolume);
     EXPECT_EQ(out.back(), 0.0f);
 }
 
