@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What kovrel costs while it waits for the player: the share of one core it uses standing at the title
-# screen for 10 s, then at the graphics screen for 10 s, under a private X server with the software
+# screen for 10 s, then at the main menu for 10 s, under a private X server with the software
 # renderer; and how long it takes from its start to the title screen.
 # Usage: tools/idle_cost.sh [GAME_DIR]   (default: build/game)
 set -u
@@ -75,8 +75,8 @@ title_cost=$(measure)
 
 xdotool key --window "$window" space
 await_output "C'est parti"
-sleep 1.5 # the second start-up delay, then the graphics
-graphics_cost=$(measure)
+sleep 1.5 # the two start-up delays, then the main menu
+menu_cost=$(measure)
 
 "$(dirname "$0")/close_window.py" "$window"
 for _ in $(seq 50); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done
@@ -86,5 +86,5 @@ kovrel_pid=
 
 echo "start-up to the title screen: ${title_ms} ms"
 echo "waiting at the title screen: ${title_cost} % of one core"
-echo "waiting in graphics: ${graphics_cost} % of one core"
+echo "waiting at the main menu: ${menu_cost} % of one core"
 echo "exit code after closing the window: $code"

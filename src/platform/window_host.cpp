@@ -133,8 +133,14 @@ bool WindowHost::Open() {
     started = Clock::now();
     presentInterval = DisplayRefreshInterval(window);
     nextPresent = nextFlightFrame = lastPump = started;
-    sound = OpenSpeakerAudio();
     return true;
+}
+
+// Looking for a sound card can take a tenth of a second: that waits until the first picture is up.
+void WindowHost::OpenSoundOnce() {
+    if (soundTried) return;
+    soundTried = true;
+    sound = OpenSpeakerAudio();
 }
 
 void WindowHost::Close() {
@@ -161,6 +167,7 @@ void WindowHost::WaitPoint(std::string_view) {
     PumpEvents();
     const auto now = Clock::now();
     PresentIfDue(now);
+    OpenSoundOnce();
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
     WaitForEvent(ScreenChanged() ? std::max(nextPresent, now) : now + IdleWait);
 }
@@ -205,6 +212,7 @@ void WindowHost::MouseWarped(int x, int y) {
 }
 
 void WindowHost::SpeakerChanged(unsigned frequency) {
+    OpenSoundOnce();
     if (sound) SpeakerAudioTone(frequency);
 }
 

@@ -21,10 +21,11 @@ class WindowHost final : public Host {
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // Opens the window (and the sound, when there is a device); false, with the reason on standard
-    // error, when there is no display.
+    // Opens the window; false, with the reason on standard error, when there is no display. The sound
+    // opens (when there is a device) once the first picture is up.
     bool Open();
     void Close();
+    void OpenSoundOnce();
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -61,6 +62,7 @@ class WindowHost final : public Host {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool sound = false;
+    bool soundTried = false;
 
     Clock::time_point started;
     Clock::duration presentInterval;
