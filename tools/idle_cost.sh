@@ -7,31 +7,16 @@ set -u
 
 game_dir=${1:-build/game}
 seconds=10
-work=$(mktemp -d)
-xvfb_pid=
-kovrel_pid=
+source "$(dirname "$0")/xvfb_session.sh"
 
-cleanup() {
-    [ -n "$kovrel_pid" ] && kill "$kovrel_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-die() {
+fail() {
     echo "idle_cost: $*" >&2
     exit 1
 }
 
-[ -x "$game_dir/kovrel" ] || die "no kovrel in $game_dir"
+[ -x "$game_dir/kovrel" ] || fail "no kovrel in $game_dir"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+start_xvfb
 
 # Milliseconds of the wall clock (bash keeps it: no date process per line).
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
@@ -42,7 +27,7 @@ await_output() {
         grep -q "$1" "$work/kovrel.out" 2>/dev/null && return 0
         sleep 0.002
     done
-    die "kovrel never wrote: $1"
+    fail "kovrel never wrote: $1"
 }
 
 # CPU time of the process so far, in clock ticks (user + system).
@@ -68,7 +53,7 @@ kovrel_pid=$!
 await_output "Toutes vos suggestions"
 title_ms=$(grep -m 1 "Toutes vos suggestions" "$work/kovrel.out" | cut -d ' ' -f 1)
 window=$(timeout 10 xdotool search --sync --name '^Kovrel$' | head -n 1)
-[ -n "$window" ] || die "no window named Kovrel"
+[ -n "$window" ] || fail "no window named Kovrel"
 
 sleep 1
 title_cost=$(measure)

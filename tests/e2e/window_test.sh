@@ -5,17 +5,7 @@
 set -u
 
 game_dir=${1:?usage: window_test.sh GAME_DIR}
-work=$(mktemp -d)
-xvfb_pid=
-kovrel_pid=
-
-cleanup() {
-    [ -n "$kovrel_pid" ] && kill "$kovrel_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../tools/xvfb_session.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -37,13 +27,7 @@ code=$?
 grep -q "kovrel: no display" "$work/nodisplay.err" || fail "without a display nothing says why: $(cat "$work/nodisplay.err")"
 echo "ok: without a display, exit code 1: $(grep -m 1 kovrel "$work/nodisplay.err")"
 
-# A private X server on the first free display number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+start_xvfb
 echo "ok: Xvfb on $DISPLAY"
 
 (cd "$game_dir" && exec ./kovrel >"$work/kovrel.out" 2>"$work/kovrel.err") &

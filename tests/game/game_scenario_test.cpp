@@ -17,6 +17,7 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/script_host.h"
+#include "support/forwarding_host.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "ui/menus.h"
@@ -25,32 +26,22 @@ namespace {
 
 // Forwards to the scripted host and calls the test whenever the program stands at a wait point with
 // a label other than the one before.
-class WatchingHost final : public Host {
+class WatchingHost final : public ForwardingHost {
   public:
     WatchingHost(Host& inner, std::function<void(const std::string&)> onLabel)
-        : inner_(inner), onLabel_(std::move(onLabel)) {}
-    void Poll() override { inner_.Poll(); }
+        : ForwardingHost(inner), onLabel_(std::move(onLabel)) {}
     void WaitPoint(std::string_view label) override {
         if (label != last_) {
             last_ = std::string(label);
             labels.push_back(Utf8FromCp437(last_));
             onLabel_(labels.back());
         }
-        inner_.WaitPoint(label);
+        ForwardingHost::WaitPoint(label);
     }
-    void Delay(unsigned milliseconds) override { inner_.Delay(milliseconds); }
-    void FlightStep() override { inner_.FlightStep(); }
-    std::uint32_t Milliseconds() override { return inner_.Milliseconds(); }
-    void KeyWanted() override { inner_.KeyWanted(); }
-    void MouseRead() override { inner_.MouseRead(); }
-    void MouseWarped(int x, int y) override { inner_.MouseWarped(x, y); }
-    void SpeakerChanged(unsigned frequency) override { inner_.SpeakerChanged(frequency); }
-    void VideoModeChanged() override { inner_.VideoModeChanged(); }
 
     std::vector<std::string> labels; // UTF-8, one per change
 
   private:
-    Host& inner_;
     std::function<void(const std::string&)> onLabel_;
     std::string last_;
 };

@@ -1,4 +1,5 @@
 #include "support/dialog_harness.h"
+#include "support/forwarding_host.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,25 +20,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Forwards to the scripted host and notes what the speaker did.
-class ListeningHost final : public Host {
+class ListeningHost final : public ForwardingHost {
   public:
-    ListeningHost(Host& inner, std::vector<unsigned>& tones) : inner_(inner), tones_(tones) {}
-    void Poll() override { inner_.Poll(); }
-    void WaitPoint(std::string_view label) override { inner_.WaitPoint(label); }
-    void Delay(unsigned milliseconds) override { inner_.Delay(milliseconds); }
-    void FlightStep() override { inner_.FlightStep(); }
-    std::uint32_t Milliseconds() override { return inner_.Milliseconds(); }
-    void KeyWanted() override { inner_.KeyWanted(); }
-    void MouseRead() override { inner_.MouseRead(); }
-    void MouseWarped(int x, int y) override { inner_.MouseWarped(x, y); }
+    ListeningHost(Host& inner, std::vector<unsigned>& tones) : ForwardingHost(inner), tones_(tones) {}
     void SpeakerChanged(unsigned frequency) override {
         tones_.push_back(frequency);
-        inner_.SpeakerChanged(frequency);
+        ForwardingHost::SpeakerChanged(frequency);
     }
-    void VideoModeChanged() override { inner_.VideoModeChanged(); }
 
   private:
-    Host& inner_;
     std::vector<unsigned>& tones_;
 };
 

@@ -1,0 +1,22 @@
+// A host that hands every call on to another one; tests derive from it to listen in on a few calls.
+#pragma once
+
+#include "platform/host.h"
+
+class ForwardingHost : public Host {
+  public:
+    explicit ForwardingHost(Host& inner) : inner_(inner) {}
+    void Poll() override { inner_.Poll(); }
+    void WaitPoint(std::string_view label) override { inner_.WaitPoint(label); }
+    void Delay(unsigned milliseconds) override { inner_.Delay(milliseconds); }
+    void FlightStep() override { inner_.FlightStep(); }
+    std::uint32_t Milliseconds() override { return inner_.Milliseconds(); }
+    void KeyWanted() override { inner_.KeyWanted(); }
+    void MouseRead() override { inner_.MouseRead(); }
+    void MouseWarped(int x, int y) override { inner_.MouseWarped(x, y); }
+    void SpeakerChanged(unsigned frequency) override { inner_.SpeakerChanged(frequency); }
+    void VideoModeChanged() override { inner_.VideoModeChanged(); }
+
+  private:
+    Host& inner_;
+};
