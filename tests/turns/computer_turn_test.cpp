@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +137,10 @@ struct KamikazeCase {
     int kamikazeCount;
 };
 
+void PrintTo(const KamikazeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const KamikazeCase KamikazeCases[] = {
     {"OneLivingNeighbour", 1, {{150}, {400}}, 1},
     {"AWreckCounts", 1, {{60, 1, 0}, {400}}, 1},
@@ -256,6 +261,10 @@ struct TargetCase {
     double minComputer, maxComputer; // share of the turns aimed at the computer opponent
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // One computer and two human opponents, all in range of every weapon.
 const TargetCase TargetCases[] = {
     {"AlwaysComputers", 1000, 0.97, 1.0},
@@ -296,6 +305,10 @@ struct PersonsOnlyCase {
     int expectedTarget;
     int minAttempts, maxAttempts;
 };
+
+void PrintTo(const PersonsOnlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // "Tire tjrs sur les joueurs" with no person to shoot at: the limit rises from 0 until a computer
 // can be taken, which needs a limit of 2, so three attempts at least.
@@ -512,6 +525,10 @@ struct PowerCase {
     int own, target, targetRise, wind;
     int aimAbove; // the fragmentation bomb aims this many rows above the tank
 };
+
+void PrintTo(const PowerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const PowerCase PowerCases[] = {
     {"LightShellRight", 0, 100, 350, 0, 0, 0}, {"HeavyShellLeft", 3, 500, 150, 0, 0, 0},
