@@ -67,6 +67,7 @@ void HelpViewer(int kind) {
     DrawFrameAndTitle();
     SetColor(LightGreen);
     if (!FileExists(fileName)) {
+        // The game's own wording, spelling and all.
         MessageBox("Erreur", "Ficher d'aide introuvable", ButtonsOk, 0);
         return;
     }

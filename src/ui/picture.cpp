@@ -44,7 +44,7 @@ void DecodePixels(ByteCursor& in, std::array<std::uint8_t, PixelCount>& pixels) 
             run = value - LargestLiteral;
             value = in.Next();
         }
-        // A run may not carry past the last pixel: the block holds exactly one screen.
+        // Our guard: a run that would carry past the last pixel is cut; the block holds one screen.
         run = std::min(run, PixelCount - count);
         std::fill_n(pixels.begin() + count, run, value);
         count += run;
