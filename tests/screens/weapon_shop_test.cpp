@@ -94,36 +94,35 @@ std::string Repeat(const std::string& line, int times) {
     return s;
 }
 
+constexpr int Annuler = -1;
+
 struct PurchaseCase {
     const char* name;
     int shopper;
     int credits;
     int kind;
-    const char* quantityKeys; // in the quantity list, from its first entry
-    int offered;              // quantities in the list before "Annuler"
+    int entry;   // chosen in the quantity list; Annuler, the last, is reached with Up
+    int offered; // quantities in the list before "Annuler"
     int creditsAfter, countAfter;
     const char* bought; // row 230's value
     const char* row300;
 };
 
 const PurchaseCase PurchaseCases[] = {
-    {"EighteenMirvsLeaveTenCredits", 0, 1000, 6, "key Up\nkey Up", 18, 10, 21, "18",
-     "Ah ah ah ! c'est la dèche !!!"},
-    {"ExactlyHundredLeftIsNoShame", 0, 800, 8, "", 16, 100, 17, "14", ""},
-    {"NinetyNineLeftIsShame", 0, 799, 8, "", 15, 99, 17, "14", "Ah ah ah ! c'est la dèche !!!"},
-    {"AnnulerBuysNothing", 0, 1000, 4, "key Up", 14, 1000, 3, "Annuler", "Ben alors ?"},
-    {"NothingAffordableOffersOnlyAnnuler", 0, 54, 6, "", 0, 54, 3, "Annuler", "Ben alors ?"},
-    {"OfferKeptWithinTheScreen", 0, 5000, 8, "key Up", 21, 5000, 3, "Annuler", "Ben alors ?"},
-    {"AComputerPlayerBuysForItself", 1, 1000, 10, "key Down", 10, 800, 4, "2", ""},
+    {"EighteenMirvsLeaveTenCredits", 0, 1000, 6, 17, 18, 10, 21, "18", "Ah ah ah ! c'est la dèche !!!"},
+    {"ExactlyHundredLeftIsNoShame", 0, 800, 8, 13, 16, 100, 17, "14", ""},
+    {"NinetyNineLeftIsShame", 0, 799, 8, 13, 15, 99, 17, "14", "Ah ah ah ! c'est la dèche !!!"},
+    {"AnnulerBuysNothing", 0, 1000, 4, Annuler, 14, 1000, 3, "Annuler", "Ben alors ?"},
+    {"NothingAffordableOffersOnlyAnnuler", 0, 54, 6, Annuler, 0, 54, 3, "Annuler", "Ben alors ?"},
+    {"OfferKeptWithinTheScreen", 0, 5000, 8, Annuler, 21, 5000, 3, "Annuler", "Ben alors ?"},
+    {"AComputerPlayerBuysForItself", 1, 1000, 10, 1, 10, 800, 4, "2", ""},
 };
 
 class Purchase : public ::testing::TestWithParam<PurchaseCase> {};
 
 TEST_P(Purchase, ListsRowsAndRecords) {
     const PurchaseCase& c = GetParam();
-    // The exactly-100 and 99 cases buy 14 homing missiles: 13 steps down.
-    const std::string quantityKeys =
-        *c.quantityKeys != 0 || c.offered == 0 ? std::string(c.quantityKeys) + "\n" : Repeat("key Down", 13);
+    const std::string quantityKeys = c.entry == Annuler ? "key Up\n" : Repeat("key Down", c.entry);
     const std::string script = "await list:Armes disponibles :\n" + Repeat("key Down", c.kind - 4) +
                                "key Enter\nawait list:Faites un choix\n" + quantityKeys +
                                "key Enter\nawait message:Et avec ceci ?\nkey Esc\n";
