@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "battlefield/tanks.h"
@@ -34,8 +35,8 @@ class HelpAnsweringHost final : public ForwardingHost {
     }
 };
 
-// The screen run as the main menu runs it, on fresh menu arrays; `before` may change the records,
-// `after` runs once the screen has closed.
+// The screen run as the main menu runs it, on fresh menu arrays; `before` may change the records or
+// draw on the cleared screen, `after` runs once the screen has closed.
 DialogRun RunOptions(
     const std::string& script, const std::function<void()>& before = [] {},
     const std::function<void()>& after = [] {}) {
@@ -44,8 +45,8 @@ DialogRun RunOptions(
         Host& previous = CurrentHost();
         SetHost(&host);
         FillMenuItems();
-        before();
         ClearViewPort();
+        before();
         StartingOptionsScreen();
         ClearViewPort();
         after();
@@ -213,6 +214,10 @@ const LineCase LineCases[] = {
      With([](Stored& s) { s.sacrifice = 8; })},
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StartingOptionsLines : public ::testing::TestWithParam<LineCase> {
   protected:
     void TearDown() override { SetMenuLayout(100, 80, 60, 20); }
@@ -320,9 +325,11 @@ TEST_F(StartingOptions, HelpReturnsToTheMenuOnTheSameEntry) {
     const std::string script = Choose(0, 2, 1, 2) + "key F1\n" + AtOptions + "wait 200\ndump back.bin\n" +
                                "key Enter\nawait list:Peu accidenté\nkey Up\nkey Enter\n" + AtOptions +
                                "key Esc\n";
-    const DialogRun run = RunOptions(script);
+    // A mark outside the frame, which the menu never draws over: gone once the help has been shown.
+    const DialogRun run = RunOptions(script, [] { PutPixel(10, 470, White); });
     ASSERT_EQ(run.status, 0);
     const ScreenBytes back = run.Dump("back.bin");
+    EXPECT_EQ(PixelAt(back, 10, 470), Black);
     EXPECT_EQ(MenuLine(back, 2, LightCyan), "- Terrain : Peu accidenté");
     for (int entry : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(MenuLine(back, entry), DefaultLines[entry]);
     EXPECT_EQ(Options.roughness, 20);
