@@ -190,6 +190,34 @@ TEST_F(HumanBombTest, TheFlyingFigurePassesThroughTanks) {
     EXPECT_LT(Players[1].health, 100); // the bomb goes off beside it
 }
 
+TEST_F(HumanBombTest, EveryKeyRedrawsTheLivingTanks) {
+    Options.lastPlayer = 2;
+    PlaceTank(1, 400, Ground - 7);
+    PlaceTank(2, 500, Ground - 7);
+    Players[1].colour = LightGreen;
+    Players[2].colour = LightCyan;
+    Players[2].health = 0;
+    struct Seen {
+        int own, other, dead;
+    };
+    std::vector<Seen> seen;
+    FeedWalk({Key{'x'}});
+    host.onWait = [&, feed = host.onWait] {
+        seen.push_back({CountPixels(30, 380, 50, 399, White), CountPixels(390, 380, 410, 399, LightGreen),
+                        CountPixels(490, 380, 510, 399, LightCyan)});
+        SetFillStyle(SolidFill, Black);
+        Bar(30, 380, 50, 399); // the firing tank too comes back with the next key
+        feed();
+    };
+    FlyHumanBomb(302, 300, 0, 90);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GT(seen[0].own, 0); // drawn for the throw
+    EXPECT_EQ(seen[0].other, 0);
+    EXPECT_GT(seen[1].own, 0);
+    EXPECT_GT(seen[1].other, 0);
+    EXPECT_EQ(seen[1].dead, 0);
+}
+
 TEST_F(HumanBombTest, JumpsOverFlatGroundAndIntoAWall) {
     struct Case {
         std::vector<Key> keys;
@@ -281,29 +309,49 @@ int Pattern(int x, int y) {
     return (3 * x + y) % 4 + 1;
 }
 
-TEST_F(HumanBombTest, TheSkyUnderTheFlightIsPutBack) {
-    for (int y = 36; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) PutPixel(x, y, Pattern(x, y));
-    int spriteSteps = 0;
-    host.onStep = [&] { spriteSteps += GetPixel(Match.shotX + 3, Match.shotY - 8) == White ? 1 : 0; };
-    std::vector<std::pair<int, int>> leftBehind;
-    FeedWalk({});
-    host.onWait = [&, feed = host.onWait] {
-        if (host.waits.size() == 1) {
-            const int wx = Match.shotX, wy = Match.shotY;
-            for (int y = 36; y < 480; ++y)
-                for (int x = 0; x < 640; ++x) {
-                    const bool figure = std::abs(x - wx) <= 3 && y >= wy - 14 && y <= wy;
-                    const bool tank = x >= 30 && x <= 50 && y >= 385 && y <= 400;
-                    if (!figure && !tank && GetPixel(x, y) != Pattern(x, y)) leftBehind.emplace_back(x, y);
-                }
-        }
-        feed();
+TEST_F(HumanBombTest, TheScreenUnderTheFlightIsPutBack) {
+    struct Case {
+        int power, angle;
+        bool aboveTheBar; // part of the throw flies over the top bar, where no figure is shown
     };
-    FlyHumanBomb(200, 390, 20, 60);
-    EXPECT_GT(spriteSteps, 1000); // the figure was there to wipe
-    EXPECT_TRUE(leftBehind.empty()) << leftBehind.size() << " pixels, first at " << leftBehind[0].first << ","
-                                    << leftBehind[0].second;
+    for (const Case c : {Case{20, 60, false}, Case{30, 80, true}}) {
+        SetUp();
+        SetFillStyle(SolidFill, LightGray);
+        Bar(0, 0, 639, 30);
+        for (int y = 36; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) PutPixel(x, y, Pattern(x, y));
+        int spriteSteps = 0;
+        int stepsAbove = 0;
+        bool barUntouched = true;
+        host.onStep = [&] {
+            const int x = Match.shotX;
+            spriteSteps += GetPixel(x + 3, Match.shotY - 8) == White ? 1 : 0;
+            if (Match.shotY > 30) return;
+            ++stepsAbove;
+            const int right = std::min(x + 6, 639);
+            barUntouched = barUntouched && CountPixels(x, 0, right, 30, LightGray) == 31 * (right - x + 1);
+        };
+        std::vector<std::pair<int, int>> leftBehind;
+        FeedWalk({});
+        host.onWait = [&, feed = host.onWait] {
+            if (host.waits.size() == 1) {
+                const int wx = Match.shotX, wy = Match.shotY;
+                for (int y = 36; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const bool figure = std::abs(x - wx) <= 3 && y >= wy - 14 && y <= wy;
+                        const bool tank = x >= 30 && x <= 50 && y >= 385 && y <= 400;
+                        if (!figure && !tank && GetPixel(x, y) != Pattern(x, y))
+                            leftBehind.emplace_back(x, y);
+                    }
+            }
+            feed();
+        };
+        FlyHumanBomb(200, 390, c.power, c.angle);
+        EXPECT_GT(spriteSteps, 1000) << c.angle; // the figure was there to wipe
+        EXPECT_EQ(leftBehind.size(), 0u) << c.angle;
+        EXPECT_EQ(stepsAbove > 0, c.aboveTheBar) << c.angle;
+        EXPECT_TRUE(barUntouched) << c.angle;
+    }
 }
 
 using KamikazeTest = BattlefieldTest;
