@@ -72,7 +72,7 @@ F1                  cette aide
 - Nombre de tours : de 1 à 10 manches par partie.
 - Cumuler les parties : garder les résultats d'une
   partie à la suivante, ou repartir de zéro.
-- Quitter : retour au DOS.
+- Quitter : fermer le jeu.
 
 Une manche finit quand il reste au plus un tank.
 Chaque tank détruit rapporte 200 crédits ; les
