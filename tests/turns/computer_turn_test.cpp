@@ -21,6 +21,7 @@
 #include "platform/random.h"
 #include "platform/script_host.h"
 #include "support/battlefield_fixture.h"
+#include "support/dialog_harness.h"
 #include "support/forwarding_host.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
@@ -59,28 +60,28 @@ class PollCounter final : public ForwardingHost {
     int polls = 0;
 };
 
+// Slot 0 is the computer at column own; the others follow in slots 1, 2, ...
+void Arrange(int own, const std::vector<Tank>& others, const Stock& stock = FullStock) {
+    Options.lastPlayer = static_cast<std::int16_t>(others.size());
+    Match.currentPlayer = 0;
+    Match.movedThisTurn = 0;
+    for (int i = 0; i <= Options.lastPlayer; ++i) {
+        const Tank t = i == 0 ? Tank{own, 0} : others[static_cast<std::size_t>(i - 1)];
+        Player& p = Players[i];
+        p.x = static_cast<std::int16_t>(t.x);
+        p.y = static_cast<std::int16_t>(TankRestRow(t.x) - t.rise);
+        p.human = static_cast<std::uint8_t>(t.human);
+        p.health = static_cast<std::int16_t>(t.health);
+        p.colour = Colours[i];
+        p.angle = 160;
+        p.power = 20;
+        p.weapon = 0;
+        p.inventory = i == 0 ? stock : FullStock;
+    }
+}
+
 class ComputerTurnTest : public BattlefieldTest {
   protected:
-    // Slot 0 is the computer at column own; the others follow in slots 1, 2, ...
-    void Arrange(int own, const std::vector<Tank>& others, const Stock& stock = FullStock) {
-        Options.lastPlayer = static_cast<std::int16_t>(others.size());
-        Match.currentPlayer = 0;
-        Match.movedThisTurn = 0;
-        for (int i = 0; i <= Options.lastPlayer; ++i) {
-            const Tank t = i == 0 ? Tank{own, 0} : others[static_cast<std::size_t>(i - 1)];
-            Player& p = Players[i];
-            p.x = static_cast<std::int16_t>(t.x);
-            p.y = static_cast<std::int16_t>(TankRestRow(t.x) - t.rise);
-            p.human = static_cast<std::uint8_t>(t.human);
-            p.health = static_cast<std::int16_t>(t.health);
-            p.colour = Colours[i];
-            p.angle = 160;
-            p.power = 20;
-            p.weapon = 0;
-            p.inventory = i == 0 ? stock : FullStock;
-        }
-    }
-
     // One turn from a clean screen, with the generator seeded; the host's hooks stay.
     void Play(std::uint32_t seed) {
         ClearViewPort();
@@ -621,6 +622,66 @@ TEST_F(ComputerTurnTest, KeysAreStoredAndSTogglesTheSound) {
             });
     }
 }
+
+// Esc opens the in-game options; ending the round or the game there ends the turn at once.
+struct EscCase {
+    const char* name;
+    const char* script;
+    bool retreat;   // the Esc comes during the first retreat step
+    int roundsLeft; // after the turn, from 2
+    bool shoots;
+};
+
+void PrintTo(const EscCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const EscCase EscCases[] = {
+    {"ContinueGoesOnAndShoots", "await menu:Options\nkey Enter\n", false, 2, true},
+    {"EndTheRoundStopsTheTurn",
+     "await menu:Options\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n", false, 1, false},
+    {"QuitTheGameStopsTheTurn",
+     "await menu:Options\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n",
+     false, 0, false},
+    {"EndTheRoundStopsTheRetreat",
+     "await menu:Options\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n", true, 1, false},
+};
+
+class EscDuringTheTurn : public ::testing::TestWithParam<EscCase> {};
+
+TEST_P(EscDuringTheTurn, OptionsMenuAndWhatFollows) {
+    const EscCase& c = GetParam();
+    int marked = -2;
+    int x = -1;
+    const DialogRun run = RunDialog(c.script, [&] {
+        FillWeaponTable();
+        FillMenuItems();
+        for (int i = 0; i < MaxPlayers; ++i) Players[i].name = "Joueur " + std::to_string(i + 1);
+        FlatGround(400);
+        if (c.retreat)
+            Arrange(300, {{270}, {340}});
+        else
+            Arrange(100, {{400}});
+        Match.roundsLeft = 2;
+        SetRandomSeed(2654435761u);
+        if (c.retreat) PushCharacter('x');
+        PushCharacter(KeyEscape);
+        ComputerTurn();
+        marked = MarkedTank();
+        x = Players[0].x;
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Match.lastKey, KeyEscape);
+    EXPECT_EQ(Match.roundsLeft, c.roundsLeft);
+    EXPECT_EQ(marked >= 1, c.shoots) << marked;
+    EXPECT_EQ(x, c.retreat ? 300 : 100); // the retreat stopped before its first pixel
+    if (!c.shoots) {
+        EXPECT_EQ(Players[0].inventory, FullStock);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(EscCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A whole game ----
 
