@@ -30,8 +30,13 @@ int Random(int n) {
     return static_cast<int>((static_cast<std::uint64_t>(Next()) * range) >> 32);
 }
 
+// The seed is mixed first, so that small seeds (the replay tool's --seed 1, 2, ...) start the sequence
+// anywhere rather than on small numbers.
 void SetRandomSeed(std::uint32_t seed) {
-    generator.seed = seed;
+    std::uint32_t z = seed + 0x9E3779B9u;
+    z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+    z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+    generator.seed = z ^ (z >> 16);
 }
 
 void SetFixedSeed(bool fixed, std::uint32_t seed) {

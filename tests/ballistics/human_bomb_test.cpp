@@ -425,9 +425,12 @@ TEST(HumanBombScenario, AThrowWalkedJumpedAndSetOff) {
     EXPECT_EQ(Players[seen.firer].shots, 1);
     EXPECT_EQ(Players[1 - seen.firer].shots, 0);
     EXPECT_NE(Match.currentPlayer, seen.firer);
-    // Two strides right, one left and a jump of about 77 columns from where it landed.
+    // Two strides right, one left and a jump to the right (about 77 columns on flat ground, further
+    // down a slope, shorter against one): it went off right of where it landed, beyond the strides.
     auto apart = [](int a, int b) { return std::min(std::abs(a - b), 640 - std::abs(a - b)); };
-    EXPECT_LE(apart(Match.shotX, seen.landedX), 5 + 80);
+    const int rightward = (Match.shotX - seen.landedX + FieldWidth) % FieldWidth;
+    EXPECT_GT(rightward, 5);
+    EXPECT_LT(rightward, FieldWidth / 2);
     // The crater lies within the bomb's radius of where it went off.
     int dug = 0;
     for (int x = 0; x < FieldWidth; ++x) {
