@@ -189,6 +189,9 @@ TEST_F(SubProjectileTest, FragmentsBlowOutwardsAndDownwards) {
         }
         EXPECT_EQ(t.back().y, 400);
     }
+    // Early trails start from a point behind the start along the parabola: above the split point
+    // for the fragment that goes straight down.
+    EXPECT_EQ(GetPixel(300, 299), White);
 }
 
 TEST_F(SubProjectileTest, ClusterBombletsFanOutAfterTheFirstImpactHasHurt) {
