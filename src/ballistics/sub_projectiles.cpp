@@ -68,7 +68,7 @@ SubProjectile Launch(int j, int n, int previousAngle) {
 }
 
 void LaunchAll(Salvo& salvo) {
-    salvo.n = std::clamp<int>(Match.subCount, 0, MaxSubProjectiles);
+    salvo.n = std::clamp<int>(Match.subCount, 0, MaxSubProjectiles); // the table's size
     int angle = 0;
     for (int j = 1; j <= salvo.n; ++j) {
         salvo.subs[j - 1] = Launch(j, salvo.n, angle);
