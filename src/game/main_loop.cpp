@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "screens/help_viewer.h"
 #include "screens/missile_info.h"
+#include "screens/rename.h"
 #include "screens/starting_options.h"
 #include "screens/statistics.h"
 #include "turns/computer_turn.h"
@@ -77,13 +78,9 @@ void ChooseCumulate() {
 }
 
 void ChangeName() {
-    for (int i = 0; i < MaxPlayers; ++i)
-        PlayerNameItems[i] = {Players[i].name, static_cast<std::uint8_t>(i <= Options.lastPlayer ? 1 : 0)};
-    PlayerNameItems[8] = {"Annuler", 1};
-    const int i = ChoiceList(MouseX, MouseY, "Changer le nom de :", PlayerNameItems, 8, 0);
-    if (i == 8) return;
+    const int i = RenamePlayer();
+    if (i < 0) return;
     Player& p = Players[i];
-    p.name = InputBox("Nouveau nom pour " + p.name, "Entrez un nouveau nom :", p.name, 12, false);
     const int answer =
         MessageBox(Dos("Contrôle du tank"), Dos("Tank dirigé par l'ordinateur ?"), ButtonsYesNo, p.human);
     p.human = answer == 0 ? 0 : 1;

@@ -1,4 +1,64 @@
 #include "screens/in_game_options.h"
 
-// Scaffolding, waiting for its screen: Esc during a turn opens nothing yet and the turn goes on.
-void InGameOptionsMenu() {}
+#include <string>
+
+#include "battlefield/scene.h"
+#include "battlefield/tanks.h"
+#include "game/records.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "screens/missile_info.h"
+#include "screens/rename.h"
+#include "screens/statistics.h"
+#include "screens/weapon_shop.h"
+#include "ui/menus.h"
+
+namespace {
+
+enum InGameEntry : int { Continue, SoundSwitch, Names, MissileInfo, Shop, EndRound, Statistics, QuitGame };
+
+void ToggleSound() {
+    Options.soundOn = Options.soundOn == 1 ? 0 : 1;
+}
+
+// No tank survives, and the round is counted here so that the main loop does not count it again.
+void EndTheRound() {
+    --Match.roundsLeft;
+    for (int i = 0; i <= Options.lastPlayer; ++i) Players[i].health = 0;
+}
+
+void RedrawBattlefield() {
+    DrawScene(0, 640);
+    DrawStatusLine(Match.currentPlayer, LightGray);
+    for (int i = 0; i <= Options.lastPlayer; ++i) {
+        const Player& p = Players[i];
+        if (p.health > 0) DrawTank(p.x, p.y, p.angle, p.colour);
+    }
+}
+
+} // namespace
+
+void InGameOptionsMenu() {
+    NoSound();
+    int position = 0;
+    int r;
+    do {
+        ClearViewPort();
+        InGameItems[SoundSwitch].text = std::string("- Son : ") + (Options.soundOn == 1 ? "oui" : "non");
+        const PString subtitle = "Tours restant : " + std::to_string(Match.roundsLeft);
+        r = MenuBox("Options", subtitle, InGameItems, 7, position);
+        switch (r) {
+        case SoundSwitch: ToggleSound(); break;
+        case Names: RenamePlayer(); break;
+        case MissileInfo: MissileInfoScreen(); break;
+        case Shop: WeaponShop(Match.currentPlayer); break;
+        case EndRound: EndTheRound(); return;
+        case Statistics: ShowStatistics(); break;
+        case QuitGame: Match.roundsLeft = 0; return;
+        default: break; // Esc and F1 show the menu again
+        }
+        // After Esc or F1 the position is negative; the menu then starts on its first entry.
+        position = r;
+    } while (r != Continue);
+    RedrawBattlefield();
+}

@@ -338,8 +338,11 @@ TEST(GameScenario, EveryLaterWeaponFiresWithoutACrash) {
             script += "await turn:\nmouse 320 200\npress left\nwait 20\nawait turn:\nrelease\nwait 20\n";
         else
             script += "key Enter\n";
+        if (kind == 10) script += "await walk\nkey Enter\n"; // the human bomb goes off where it lands
     }
-    // No later screen can end the game from a turn yet: the script stops at the next turn.
+    // The kamikaze, fired last, eliminates its own tank and so ends the one-round game.
+    script +=
+        std::string("await key:eliminated\nkey Space\nawait key:statistics\nkey Space\n") + QuitFromMainMenu;
     int turns = 0;
     const GameRun run = RunGame(script, [&](const std::string& label) {
         if (!label.starts_with("turn:")) return;
@@ -347,8 +350,8 @@ TEST(GameScenario, EveryLaterWeaponFiresWithoutACrash) {
         EXPECT_EQ(SumOf(&Player::shots), turns - 1);
         EXPECT_EQ(Players[0].inventory[0], 99);
     });
-    EXPECT_EQ(run.status, ScriptRanOut);
-    EXPECT_EQ(turns, fired + 1);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(turns, fired);
     EXPECT_EQ(SumOf(&Player::shots), fired);
     // Exactly one of each kind was used up.
     const int stock[WeaponKinds] = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};

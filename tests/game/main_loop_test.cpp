@@ -199,7 +199,9 @@ class LaterWeapon : public ::testing::TestWithParam<int> {};
 TEST_P(LaterWeapon, ShotIsCountedWithoutACrash) {
     const int kind = GetParam();
     const bool target = kind >= 7 && kind <= 9;
-    const std::string fire = target ? "mouse 300 300\npress left\n" : "key Enter\n";
+    std::string fire = target ? "mouse 300 300\npress left\n" : "key Enter\n";
+    if (kind == 10) fire += "await walk\nkey Enter\n";           // set off where it lands
+    if (kind == 11) fire += "await key:eliminated\nkey Space\n"; // the firing tank itself
     const DialogRun run =
         RunPlayTurn("await turn:1\n" + fire, [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
     ASSERT_EQ(run.status, 0);

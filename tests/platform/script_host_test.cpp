@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,7 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path OutDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("kovrel_script_host_" + name);
+    // One folder per process: two test runs on one machine must not share it.
+    const fs::path dir =
+        fs::temp_directory_path() / ("kovrel_script_host_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "platform/script_host.h"
 #include "platform/video.h"
+#include "ui/menus.h"
 #include "ui/mouse.h"
 
 void ResetEverything() {
@@ -22,6 +23,7 @@ void ResetEverything() {
     ClearKeyboard();
     ResetMouseDriver();
     ResetMouseWords();
+    SetMenuLayout(100, 80, 60, 20);
     SetHost(nullptr);
 }
 

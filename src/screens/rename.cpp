@@ -1,0 +1,26 @@
+#include "screens/rename.h"
+
+#include <cstdint>
+
+#include "game/records.h"
+#include "ui/dialogs.h"
+#include "ui/menus.h"
+#include "ui/mouse.h"
+
+namespace {
+
+constexpr int CancelEntry = 8;
+constexpr int MaxNameLength = 12;
+
+} // namespace
+
+int RenamePlayer() {
+    for (int i = 0; i < MaxPlayers; ++i)
+        PlayerNameItems[i] = {Players[i].name, static_cast<std::uint8_t>(i <= Options.lastPlayer ? 1 : 0)};
+    PlayerNameItems[CancelEntry] = {"Annuler", 1};
+    const int i = ChoiceList(MouseX, MouseY, "Changer le nom de :", PlayerNameItems, CancelEntry, 0);
+    if (i == CancelEntry) return -1;
+    Player& p = Players[i];
+    p.name = InputBox("Nouveau nom pour " + p.name, "Entrez un nouveau nom :", p.name, MaxNameLength, false);
+    return i;
+}

@@ -1,0 +1,115 @@
+#include "screens/weapon_shop.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "game/float48.h"
+#include "game/records.h"
+#include "platform/graph.h"
+#include "ui/dialogs.h"
+#include "ui/menus.h"
+#include "ui/panel.h"
+
+namespace {
+
+constexpr int TextLeft = 130;
+constexpr int FirstBuyableKind = 4;
+constexpr int QuantityListTop = 225;
+// The quantity list grows 10 pixels a quantity; offering more than fit above the screen's bottom
+// edge would push "Annuler" out of reach and force a purchase. With the 8-pixel font it holds 21.
+constexpr int MostOffered = (479 - QuantityListTop - 8 - 8 - 20) / 10;
+static_assert(MostOffered < static_cast<int>(NumberItems.size()));
+
+struct Piece {
+    int colour;
+    PString text;
+};
+
+// One sentence from the left margin, each piece right after the one before.
+void WriteRow(int row, std::initializer_list<Piece> pieces) {
+    int x = TextLeft;
+    for (const Piece& piece : pieces) {
+        SetColor(piece.colour);
+        OutTextXY(x, row, piece.text);
+        x += TextWidth(piece.text);
+    }
+}
+
+void WriteCentred(int row, const PString& text) {
+    OutTextXY(320 - TextWidth(text) / 2, row, text);
+}
+
+void DrawHeading(const Player& p) {
+    DrawPanel(80, 80, 560, 400);
+    SetColor(LightCyan);
+    WriteCentred(100, "ACHETER DES ARMES");
+    WriteCentred(120, p.name);
+    WriteRow(150, {{LightGreen, p.name + ", vous avez "},
+                   {LightRed, std::to_string(p.credits)},
+                   {LightGreen, " credits"}});
+}
+
+int ChooseKind() {
+    const PString prompt = "Choisissez l'arme : ";
+    WriteRow(170, {{LightGreen, prompt}});
+    const int x = TextLeft + TextWidth(prompt);
+    const int k = ChoiceList(x, 165, "Armes disponibles :", WeaponItems, 11, FirstBuyableKind);
+    SetColor(LightRed);
+    OutTextXY(x, 170, Weapons[k].name);
+    return k;
+}
+
+// The entry chosen among the quantities 1 to n and "Annuler" (entry n).
+int ChooseQuantity(int n) {
+    const PString prompt = "Nombre de missiles a acheter : ";
+    NumberItems[n].text = "Annuler";
+    WriteRow(230, {{LightGreen, prompt}});
+    const int x = TextLeft + TextWidth(prompt);
+    const int c = ChoiceList(x, QuantityListTop, "Faites un choix", NumberItems, n, 0);
+    SetColor(LightRed);
+    OutTextXY(x, 230, NumberItems[c].text);
+    return c;
+}
+
+void Buy(Player& p, int kind, int units) {
+    const Weapon& w = Weapons[kind];
+    p.credits = static_cast<std::int16_t>(p.credits - w.price * units);
+    p.inventory[kind] = static_cast<std::int16_t>(p.inventory[kind] + units);
+    WriteRow(260, {{LightGreen, "Vous avez maintenant "},
+                   {LightRed, std::to_string(p.inventory[kind])},
+                   {LightGreen, " " + w.name}});
+    WriteRow(280, {{LightGreen, "Mais il ne vous reste plus que "},
+                   {LightRed, std::to_string(p.credits)},
+                   {LightGreen, " credits"}});
+    if (p.credits < 100) WriteRow(300, {{LightGreen, Dos("Ah ah ah ! c'est la dèche !!!")}});
+}
+
+// One purchase and the question after it: 0 to buy again, 1 to leave.
+int Purchase(Player& p) {
+    DrawHeading(p);
+    const int k = ChooseKind();
+    const Weapon& w = Weapons[k];
+    WriteRow(190, {{LightGreen, "Il vous reste "},
+                   {LightRed, std::to_string(p.inventory[k])},
+                   {LightGreen, " " + w.name}});
+    WriteRow(210, {{LightGreen, Dos("Cout a l'unité : ")}, {LightRed, std::to_string(w.price)}});
+    const int n = std::clamp(Trunc(static_cast<Float48>(p.credits) / w.price), 0, MostOffered);
+    const int c = ChooseQuantity(n);
+    if (c == n)
+        WriteRow(300, {{LightGreen, "Ben alors ?"}});
+    else
+        Buy(p, k, c + 1);
+    const int answer = MessageBox("Et avec ceci ?", "Faire un autre achat ?", ButtonsYesNo, 0);
+    for (int i = 0; i <= n; ++i) NumberItems[i].text = std::to_string(i + 1);
+    return answer;
+}
+
+} // namespace
+
+void WeaponShop(int player) {
+    ClearViewPort();
+    // Esc in the question answers "Non" as well.
+    while (Purchase(Players[player]) != 1) {
+    }
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "game/startup.h"
+#include "platform/cp437.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/video.h"
+#include "screens/in_game_options.h"
+#include "support/battlefield_fixture.h"
+#include "support/dialog_harness.h"
+#include "support/label_watcher.h"
+#include "support/replay_runner.h"
+#include "support/screen_text.h"
+
+namespace {
+
+constexpr int RestRow = 394; // on ground at row 400
+
+// Two players in the second-to-last round at columns 100 and 300, on flat ground.
+void SetUpMatch() {
+    FillWeaponTable();
+    for (int i = 0; i < MaxPlayers; ++i) {
+        ResetPlayer(i);
+        Players[i].name = "Joueur " + std::to_string(i + 1);
+        Players[i].colour = static_cast<std::int16_t>(9 + i);
+        Players[i].human = 1;
+    }
+    FillMenuItems();
+    Options.lastPlayer = 1;
+    Options.soundOn = 1;
+    Match.currentPlayer = 0;
+    Match.roundsLeft = 2;
+    FlatGround(400);
+    PlaceTank(0, 100, RestRow);
+    PlaceTank(1, 300, RestRow);
+}
+
+// Text read back from a dumped screen.
+std::string TextOn(const ScreenBytes& screen, int x, int y, int colour) {
+    if (screen.size() != Video.graphics.size()) return "(no screen)";
+    const auto now = Video.graphics;
+    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
+    std::string text = ScreenLine(x, y, colour);
+    Video.graphics = now;
+    return text;
+}
+
+std::string Centred(const ScreenBytes& screen, int y, const std::string& utf8) {
+    const int cells = static_cast<int>(Cp437FromUtf8(utf8).size());
+    return TextOn(screen, 320 - 4 * cells, y, LightCyan);
+}
+
+std::string Repeat(const std::string& line, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += line + "\n";
+    return s;
+}
+
+// Menu entry i stands at (180, 160 + 20 i); the pointer starts on the entry last chosen.
+std::string Choose(int entry) {
+    return Repeat("key Down", entry) + "key Enter\n";
+}
+
+constexpr int SoundRow = 180;
+
+TEST(InGameOptions, SoundSwitchesAtOnceAndEscF1StayInTheMenu) {
+    const std::string script = "await menu:Options\ndump first.bin\n" + Choose(1) +
+                               "await menu:Options\ndump off.bin\nkey Enter\n"
+                               "await menu:Options\ndump on.bin\nkey Esc\n"
+                               "await menu:Options\nkey F1\n"
+                               "await menu:Options\ndump escaped.bin\nkey Enter\n";
+    const DialogRun run = RunDialog(script, [] {
+        SetUpMatch();
+        Sound(440);
+        InGameOptionsMenu();
+    });
+    ASSERT_EQ(run.status, 0); // an await fails if Esc or F1 left the menu or F1 opened the help
+    ASSERT_GE(run.tones.size(), 2u);
+    EXPECT_EQ(run.tones[1], 0u); // silence first of all
+    const ScreenBytes first = run.Dump("first.bin");
+    EXPECT_EQ(Centred(first, 140, "Tours restant : 2"), "Tours restant : 2");
+    EXPECT_EQ(TextOn(first, 180, SoundRow, LightGreen), "- Son : oui");
+    // The pointer stays on the entry chosen, which is lit.
+    EXPECT_EQ(TextOn(run.Dump("off.bin"), 180, SoundRow, LightCyan), "- Son : non");
+    EXPECT_EQ(TextOn(run.Dump("on.bin"), 180, SoundRow, LightCyan), "- Son : oui");
+    // After Esc and F1 the pointer starts on the first entry, so Enter goes on with the game.
+    EXPECT_EQ(TextOn(run.Dump("escaped.bin"), 180, 160, LightCyan), "- Continuer la partie");
+    EXPECT_EQ(Options.soundOn, 1);
+    EXPECT_EQ(Match.roundsLeft, 2);
+}
+
+TEST(InGameOptions, ContinueRedrawsTheBattlefieldWithTheLivingTanksOnly) {
+    int alive = 0, dead = 0, frame = 0;
+    const DialogRun run = RunDialog("await menu:Options\nkey Enter\n", [&] {
+        SetUpMatch();
+        Options.lastPlayer = 2;
+        PlaceTank(2, 500, RestRow);
+        Players[1].health = 0;
+        InGameOptionsMenu();
+        alive = CountPixels(92, RestRow, 104, RestRow + 6, Players[0].colour) +
+                CountPixels(492, RestRow, 504, RestRow + 6, Players[2].colour);
+        dead = CountPixels(292, RestRow, 304, RestRow + 6, Players[1].colour);
+        frame = CountPixels(100, 100, 540, 102, Red);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_GT(alive, 20);
+    EXPECT_EQ(dead, 0);
+    EXPECT_EQ(frame, 0); // the menu is gone under the sky
+    EXPECT_EQ(PixelAt(run.after, 320, 15), LightGray);
+    EXPECT_EQ(Players[1].health, 0);
+}
+
+// The rename list opens at the pointer, on the entry just chosen: (180, 200); its item i at (185, 223 + 10
+// i).
+std::string ClickName(int i) {
+    return "click 190 " + std::to_string(225 + 10 * i) + "\n";
+}
+
+TEST(InGameOptions, RenamingAPlayer) {
+    // A click on the greyed fifth player does nothing; player 2 types a name too long, cut to 12; then
+    // "Annuler"; then player 1 types a name and gives up with Esc.
+    const std::string script = "await menu:Options\n" + Choose(2) + "await list:Changer\ndump names.bin\n" +
+                               ClickName(4) + "await list:Changer\n" + ClickName(1) +
+                               "await input:Nouveau nom pour Joueur 2\n" + Repeat("key Backspace", 8) +
+                               "keys Abcdefghijklmnop\nkey Enter\n"
+                               "await menu:Options\nkey Enter\nawait list:Changer\n" +
+                               ClickName(8) + "await menu:Options\nkey Enter\nawait list:Changer\n" +
+                               ClickName(0) +
+                               "await input:Nouveau nom pour Joueur 1\nkeys Zut\nkey Esc\n"
+                               "await menu:Options\nkey Up\nkey Up\nkey Enter\n";
+    std::vector<std::string> labels;
+    const DialogRun run = RunDialog(script, [&] {
+        SetUpMatch();
+        WatchLabels(
+            labels, [](const std::string&) {}, [] { InGameOptionsMenu(); });
+    });
+    ASSERT_EQ(run.status, 0);
+    const ScreenBytes names = run.Dump("names.bin");
+    for (int i = 0; i < MaxPlayers; ++i)
+        EXPECT_EQ(TextOn(names, 185, 223 + 10 * i, i <= 1 ? LightBlue : LightGray),
+                  "Joueur " + std::to_string(i + 1));
+    EXPECT_EQ(TextOn(names, 185, 303, LightBlue), "Annuler");
+    EXPECT_EQ(Players[1].name, "Abcdefghijkl");
+    EXPECT_EQ(Players[0].name, "Joueur 1");
+    EXPECT_EQ(Players[4].name, "Joueur 5");
+    // No question about the computer here, and "Annuler" asks for nothing.
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "menu:Options", "list:Changer le nom de :", "input:Nouveau nom pour Joueur 2",
+                          "menu:Options", "list:Changer le nom de :", "menu:Options",
+                          "list:Changer le nom de :", "input:Nouveau nom pour Joueur 1", "menu:Options"}));
+    EXPECT_EQ(Players[0].human, 1);
+    EXPECT_EQ(Players[1].human, 1);
+}
+
+// Whole games from the title screen, watched at every new wait point.
+struct GameRun {
+    int status = -1;
+    std::vector<std::string> labels;
+};
+
+GameRun RunGame(const std::string& script, const LabelHook& onLabel) {
+    GameRun run;
+    run.status = RunReplayProgram(script, [&] { return WatchLabels(run.labels, onLabel, KovrelMain); });
+    return run;
+}
+
+// Two rounds (the default) with the tanks where they fall; the first turn opens the options.
+const std::string StartGame = "key x\nawait menu:Menu principal\nkey Enter\nawait message:Emplacement\n"
+                              "key Enter\nawait turn:\nkey Esc\nawait menu:Options\n";
+
+std::string Subtitle(int roundsLeft) {
+    const std::string text = "Tours restant : " + std::to_string(roundsLeft);
+    const int cells = static_cast<int>(text.size());
+    return ScreenText(320 - 4 * cells, 140, cells, LightCyan);
+}
+
+TEST(InGameOptions, EndingTheTurnEndsTheRoundOnceAndInTheLastRoundTheGame) {
+    const std::string script = StartGame + Choose(5) + "await menu:1er tour terminé\nkey Enter\n" +
+                               "await turn:\nkey Esc\nawait menu:Options\n" + Choose(5) +
+                               "await key:statistics\nkey Space\n" + QuitFromMainMenu;
+    std::vector<int> roundsAtMenus;
+    std::vector<std::string> subtitles;
+    const GameRun run = RunGame(script, [&](const std::string& label) {
+        if (label == "menu:Options" || label.starts_with("menu:1er")) {
+            roundsAtMenus.push_back(Match.roundsLeft);
+            subtitles.push_back(Subtitle(Match.roundsLeft));
+        }
+        if (label == "key:statistics") {
+            EXPECT_EQ(Match.roundsLeft, 0);
+        }
+    });
+    EXPECT_EQ(run.status, 0);
+    // Each round ends with the turn that chose the entry: no other turn comes between.
+    ASSERT_GE(run.labels.size(), 10u);
+    const std::vector<std::string> middle(run.labels.begin() + 2, run.labels.begin() + 8);
+    EXPECT_EQ(middle[0].substr(0, 5), "turn:");
+    EXPECT_EQ(middle[1], "menu:Options");
+    EXPECT_EQ(middle[2], "menu:1er tour terminé");
+    EXPECT_EQ(middle[3].substr(0, 5), "turn:");
+    EXPECT_EQ(middle[4], "menu:Options");
+    EXPECT_EQ(middle[5], "key:statistics");
+    // The rounds left count the current one; ending the round lowers them once.
+    EXPECT_EQ(roundsAtMenus, (std::vector<int>{2, 1, 1}));
+    EXPECT_EQ(subtitles,
+              (std::vector<std::string>{"Tours restant : 2", "Tours restant : 1", "Tours restant : 1"}));
+    EXPECT_EQ(Players[0].shots + Players[1].shots, 0);
+}
+
+TEST(InGameOptions, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
+    const std::string script = StartGame + Choose(7) + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
+    bool paid = true;
+    const GameRun run = RunGame(script, [&](const std::string& label) {
+        // An elimination this round, which a finished round would pay.
+        if (label.starts_with("turn:")) Players[0].roundVictims = 1;
+        if (label == "key:statistics") paid = Players[0].credits != 1000 || Players[0].roundVictims != 1;
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(paid);
+    ASSERT_GE(run.labels.size(), 5u);
+    EXPECT_EQ(run.labels[3], "menu:Options");
+    EXPECT_EQ(run.labels[4], "key:statistics");
+}
+
+TEST(InGameOptions, TheMainMenuRenamesAndAsksAboutTheComputer) {
+    // Player 2 becomes "Ana" and a computer player; then "Annuler" asks nothing.
+    const std::string script = "key x\nawait menu:Menu principal\n" + Choose(2) + "await list:Changer\n" +
+                               ClickName(1) + "await input:Nouveau nom pour Joueur 2\n" +
+                               Repeat("key Backspace", 8) +
+                               "keys Ana\nkey Enter\n"
+                               "await message:Contrôle du tank\nkey Left\nkey Enter\n"
+                               "await menu:Menu principal\nkey Enter\nawait list:Changer\n" +
+                               ClickName(8) + QuitFromMainMenu;
+    const GameRun run = RunGame(script, [](const std::string&) {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Players[1].name, "Ana");
+    EXPECT_EQ(Players[1].human, 0);
+    EXPECT_EQ(std::count(run.labels.begin(), run.labels.end(), "message:Contrôle du tank"), 1);
+}
+
+} // namespace

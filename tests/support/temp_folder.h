@@ -1,0 +1,35 @@
+// A fresh folder under the system's temporary directory that is the program's current directory
+// while it lives, for tests that put files beside the program.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "platform/dos.h"
+
+struct TempFolder {
+    std::filesystem::path path;
+
+    explicit TempFolder(std::string_view name)
+        : path(std::filesystem::temp_directory_path() /
+               ("kovrel-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        SetDosCurrentDirectory(path);
+    }
+    ~TempFolder() {
+        SetDosCurrentDirectory({});
+        std::filesystem::remove_all(path);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    void Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream(path / name, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+};

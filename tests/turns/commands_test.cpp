@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "game/startup.h"
+#include "platform/cp437.h"
+#include "platform/graph.h"
+#include "platform/host.h"
+#include "platform/video.h"
+#include "support/battlefield_fixture.h"
+#include "support/dialog_harness.h"
+#include "support/forwarding_host.h"
+#include "support/mini_json.h"
+#include "support/replay_runner.h"
+#include "support/screen_text.h"
+#include "support/temp_folder.h"
+#include "turns/human_turn.h"
+
+namespace {
+
+constexpr int Ground = 400;
+constexpr int RestRow = Ground - 6;
+
+// Player 1 (slot 0) at column 300 plays against player 2 at column 100, on flat ground; setup
+// adjusts the records before the turn starts.
+DialogRun RunTurn(
+    const std::string& script, const std::function<void()>& setup = [] {}) {
+    return RunDialog(script, [&] {
+        ClearViewPort();
+        FillWeaponTable();
+        for (int i = 0; i < MaxPlayers; ++i) {
+            ResetPlayer(i);
+            Players[i].name = "Joueur " + std::to_string(i + 1);
+            Players[i].colour = static_cast<std::int16_t>(9 + i);
+            Players[i].human = 1;
+        }
+        Options.lastPlayer = 1;
+        Match.currentPlayer = 0;
+        Match.roundsLeft = 1;
+        FlatGround(Ground);
+        PlaceTank(0, 300, RestRow);
+        PlaceTank(1, 100, RestRow);
+        setup();
+        HumanTurn();
+    });
+}
+
+std::string Typed(const std::string& keys) {
+    return "await turn:1\nkeys " + keys + "\n";
+}
+
+TEST(AimCommand, PowerThatReachesTheTarget) {
+    struct Case {
+        const char* name;
+        int angle, wind, weapon, dx, dy; // target = shooter + (dx, -dy)
+        int power;
+    };
+    const Case cases[] = {
+        {"to the right", 45, 0, 0, 200, 0, 14},
+        {"to the left, |Q|", 45, 0, 0, -200, 0, 14},
+        {"heavier weapon", 45, 0, 1, 200, 0, 28},
+        {"barrel to the left", 135, 0, 0, -200, 0, 14},
+        {"target higher", 30, 0, 0, 300, 50, 22},
+        {"wind and a lower target", 60, 5, 0, 200, -30, 14},
+        // No finite answer: the power the player set stays.
+        {"angle 0", 0, 0, 0, 200, 0, 37},
+        {"angle 180", 180, 0, 0, -200, 0, 37},
+        {"Q = 0", 90, 0, 0, 0, 0, 37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DialogRun run = RunTurn(Typed("mire2") + "await turn:1\ndump aimed.bin\nkey Enter", [&] {
+            Players[0].angle = static_cast<std::int16_t>(c.angle);
+            Players[0].power = 37;
+            Players[0].weapon = static_cast<std::int16_t>(c.weapon);
+            Match.wind = static_cast<std::int16_t>(c.wind);
+            PlaceTank(1, 300 + c.dx, RestRow - c.dy);
+        });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(Players[0].power, c.power);
+        EXPECT_EQ(Players[0].angle, c.angle);
+        const std::string force = "Force : " + std::to_string(c.power);
+        EXPECT_EQ(ScreenText(130, 10, static_cast<int>(force.size()), White), force);
+        // Shown before Enter: the status bar was the same while the turn went on.
+        const ScreenBytes aimed = run.Dump("aimed.bin");
+        ASSERT_EQ(aimed.size(), run.after.size());
+        EXPECT_TRUE(std::equal(aimed.begin(), aimed.begin() + 31 * 640, run.after.begin()));
+    }
+}
+
+TEST(AimCommand, WordsThatFail) {
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"own number", Typed("mire1")},
+        {"ninth player", Typed("mire9")},
+        {"space between letters", Typed("mi") + "key Space\n" + Typed("re2")},
+        {"arrow between letters", Typed("mir") + "key Home\n" + Typed("e2")},
+        {"other letter between", Typed("mixre2")},
+        {"upper case", Typed("Mire2")},
+        {"a command letter too many", Typed("mmire2")},
+        {"digit 0 between", Typed("mire02")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DialogRun run = RunTurn(c.script + "key Enter", [] {
+            Players[0].angle = 45;
+            Players[0].power = 37;
+        });
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(Players[0].power, 37);
+    }
+    // The same word typed again from the start works.
+    RunTurn(Typed("mi") + "key Space\n" + Typed("mire2") + "key Enter", [] { Players[0].angle = 45; });
+    EXPECT_EQ(Players[0].power, 14);
+}
+
+TEST(DestroyCommand, EndsTheTurnAndCreditsTheShooter) {
+    const DialogRun run = RunTurn(Typed("tuer2"), [] {
+        Players[1].health = 70;
+        Players[0].weapon = 4;
+        Players[0].inventory[4] = 3;
+        Players[0].shots = 5;
+        Players[0].hits = 2;
+        Players[0].victims = 1;
+        Players[0].damageDealt = 40;
+    });
+    ASSERT_EQ(run.status, 0); // no Enter needed
+    const Player& me = Players[0];
+    EXPECT_EQ(me.shots, 6);
+    EXPECT_EQ(me.hits, 3);
+    EXPECT_EQ(me.victims, 2);
+    EXPECT_EQ(me.damageDealt, 110);
+    EXPECT_EQ(me.roundVictims, 0);
+    EXPECT_EQ(me.inventory[4], 3);
+    EXPECT_EQ(me.health, 100);
+    EXPECT_EQ(Players[1].health, 0);
+    EXPECT_EQ(Players[1].damageTaken, 0);
+    EXPECT_EQ(Match.movedThisTurn, 1);
+    EXPECT_EQ(Match.shotX, 100);
+    EXPECT_EQ(Match.shotY, RestRow);
+    EXPECT_GT(Terrain[100], Ground); // the crater under the victim
+    EXPECT_EQ(Terrain[300], Ground);
+    EXPECT_TRUE(run.pointerHiddenAfter);
+}
+
+TEST(DestroyCommand, OwnNumberDestroysOwnTank) {
+    ASSERT_EQ(RunTurn(Typed("tuer1")).status, 0);
+    EXPECT_EQ(Players[0].health, 0);
+    EXPECT_EQ(Players[0].victims, 1);
+    EXPECT_EQ(Players[1].health, 100);
+}
+
+TEST(DestroyCommand, NoSuchLivingPlayerKeepsTheBuffer) {
+    struct Case {
+        const char* name;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"dead player", "tuer2"}, {"beyond the last player", "tuer3"}, {"digit 9", "tuer9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Kept, the failed word spoils the next one; emptied by a space, it does not.
+        const DialogRun kept =
+            RunTurn(Typed(std::string(c.first) + "tuer1") + "key Enter", [] { Players[1].health = 0; });
+        ASSERT_EQ(kept.status, 0);
+        EXPECT_EQ(Players[0].health, 100);
+        EXPECT_EQ(Match.movedThisTurn, 0);
+        const DialogRun emptied =
+            RunTurn(Typed(c.first) + "key Space\n" + Typed("tuer1"), [] { Players[1].health = 0; });
+        ASSERT_EQ(emptied.status, 0);
+        EXPECT_EQ(Players[0].health, 0);
+    }
+}
+
+TEST(ArsenalCommand, FillsEveryWeaponButTheKamikaze) {
+    const DialogRun run = RunTurn(Typed("fournir") + "key Enter",
+                                  [] { Players[0].inventory = {5, 5, 5, 5, 0, 1, 0, 2, 0, 0, 3, 2}; });
+    ASSERT_EQ(run.status, 0);
+    const std::array<std::int16_t, WeaponKinds> expected = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 2};
+    EXPECT_EQ(Players[0].inventory, expected);
+}
+
+TEST(PictureCommand, MissingPictureDoesNothingAndEmptiesTheBuffer) {
+    TempFolder folder("commands");
+    const DialogRun run = RunTurn(Typed("vue7tuer2"), [&] { SetDosCurrentDirectory(folder.path); });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[1].health, 0);
+    EXPECT_EQ(Video.mode, VideoMode::Graphics);
+}
+
+// The whole game on the scripted host: a game of one round, its first turn typed by the script.
+class GameWatcher final : public ForwardingHost {
+  public:
+    GameWatcher(Host& inner, std::function<void(const std::string&)> onLabel)
+        : ForwardingHost(inner), onLabel_(std::move(onLabel)) {}
+    void WaitPoint(std::string_view label) override {
+        if (label != last_) {
+            last_ = std::string(label);
+            labels.push_back(Utf8FromCp437(last_));
+            onLabel_(labels.back());
+        }
+        ForwardingHost::WaitPoint(label);
+    }
+    std::vector<std::string> labels;
+
+  private:
+    std::function<void(const std::string&)> onLabel_;
+    std::string last_;
+};
+
+std::string OneRoundGame(const std::string& firstTurn) {
+    std::string script = "key x\nawait menu:Menu principal\n";
+    for (int i = 0; i < 7; ++i) script += "key Down\n";
+    script += "key Enter\nawait list:2\nkey Up\nkey Enter\nawait menu:Menu principal\n";
+    for (int i = 0; i < 7; ++i) script += "key Up\n";
+    script += "key Enter\nawait message:Emplacement\nkey Enter\nawait turn:\n" + firstTurn;
+    return script + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
+}
+
+std::vector<std::string> RunGame(const std::string& script,
+                                 const std::function<void(const std::string&)>& onLabel,
+                                 const std::filesystem::path& out = ".") {
+    std::vector<std::string> labels;
+    ReplayOptions options;
+    options.out = out;
+    const int status = RunReplayProgram(
+        script,
+        [&] {
+            GameWatcher watching(CurrentHost(), onLabel);
+            Host& previous = CurrentHost();
+            SetHost(&watching);
+            int code = -1;
+            try {
+                code = KovrelMain();
+            } catch (...) {
+                SetHost(&previous);
+                throw;
+            }
+            SetHost(&previous);
+            labels = watching.labels;
+            return code;
+        },
+        options);
+    EXPECT_EQ(status, 0);
+    return labels;
+}
+
+TEST(CommandScenario, DestroyInTheFirstTurnEndsTheRound) {
+    int shooter = -1;
+    Player atStatistics;
+    Player victim;
+    const auto labels = RunGame(OneRoundGame("keys tuer2\n"), [&](const std::string& label) {
+        if (label.starts_with("turn:") && shooter < 0) shooter = Match.currentPlayer;
+        if (label == "key:statistics") {
+            atStatistics = Players[shooter];
+            victim = Players[1];
+        }
+    });
+    ASSERT_GE(shooter, 0);
+    EXPECT_EQ(victim.health, 0);
+    EXPECT_EQ(atStatistics.shots, 1); // the command's, and no shot fired after it
+    EXPECT_EQ(atStatistics.hits, 1);
+    EXPECT_EQ(atStatistics.victims, 1);
+    EXPECT_EQ(atStatistics.damageDealt, 100);
+    // Straight from the turn to the statistics: no flight, no elimination message.
+    const auto turn =
+        std::find_if(labels.begin(), labels.end(), [](auto& l) { return l.starts_with("turn:"); });
+    ASSERT_NE(turn, labels.end());
+    ASSERT_NE(turn + 1, labels.end());
+    EXPECT_EQ(*(turn + 1), "key:statistics");
+}
+
+TEST(CommandScenario, PictureShownUntilAKeyThenTheTurnGoesOn) {
+    TempFolder out("commands-game");
+    std::array<std::uint8_t, PictureWidth * PictureHeight> shown{};
+    VideoMode modeBack = VideoMode::Text;
+    std::string turnLabel;
+    int victims = -1;
+    const auto labels = RunGame(
+        OneRoundGame("keys vue1\nawait key:picture\nstate picture.json\nkey Space\n"
+                     "await turn:\nkeys tuer1\n"),
+        [&](const std::string& label) {
+            if (label == "key:picture") shown = Video.picture;
+            if (label.starts_with("turn:") && !turnLabel.empty()) modeBack = Video.mode;
+            if (label.starts_with("turn:")) turnLabel = label;
+            if (label == "key:statistics") victims = Players[0].victims + Players[1].victims;
+        },
+        out.path);
+    std::ifstream file(out.path / "picture.json");
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto state = ParseJson(text);
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["video"].text, "picture");
+    EXPECT_EQ((*state)["wait"].text, "key:picture");
+    // data.1 beside the game: a night sky, far from one colour.
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](std::uint8_t p) { return p != shown[0]; }),
+              10000);
+    EXPECT_EQ(modeBack, VideoMode::Graphics);
+    // The same player's turn went on after the picture, and the next word still worked.
+    ASSERT_GE(std::count_if(labels.begin(), labels.end(), [&](auto& l) { return l == turnLabel; }), 2);
+    EXPECT_EQ(victims, 1);
+}
+
+} // namespace
