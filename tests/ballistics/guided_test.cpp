@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "ballistics/flight.h"
@@ -134,16 +135,21 @@ TEST_F(GuidedTest, AKeyReadOnTheWayIsLeftInLastKey) {
         std::uint8_t key;
         std::uint8_t soundOn;
     };
-    // Esc opens the options, after which the flight goes on.
     for (const Case& c : {Case{'x', 1}, Case{'s', 0}, Case{KeyEscape, 1}}) {
         SCOPED_TRACE(c.key);
         Arm(8, 470);
         host.onStep = [&] {
             if (host.steps.size() == 50) PushCharacter(c.key);
         };
+        FillMenuItems();    // the options menu, whose Enter takes the entry under the pointer
+        host.onWait = [&] { // the options menu goes back to the flight
+            if (host.waits.size() > 1000) throw std::runtime_error("the options menu stays open");
+            if (KeyboardEmpty()) PushCharacter(KeyEnter);
+        };
         FlyGuided(300, 200, 300, 100);
         EXPECT_EQ(Match.lastKey, c.key);
         EXPECT_EQ(Options.soundOn, c.soundOn);
+        EXPECT_EQ(std::count(host.waits.begin(), host.waits.end(), "menu:Options") > 0, c.key == KeyEscape);
         EXPECT_EQ(Match.shotLanded, 1);
         EXPECT_GT(host.steps.size(), 1000u);
     }

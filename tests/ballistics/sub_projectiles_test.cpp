@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "ballistics/flight.h"
@@ -290,21 +291,32 @@ TEST_F(SubProjectileTest, LandingInOnePlaceEachDigsAndHurtsSeparately) {
 
 TEST_F(SubProjectileTest, KeysDuringTheFlight) {
     struct Case {
-        std::vector<std::uint8_t> keys;
+        std::vector<std::uint8_t> keys; // one every ten steps
         std::uint8_t soundOn;
+        bool options;
     };
-    // Esc opens the options, after which the flight goes on.
-    const Case cases[] = {{{}, 1}, {{'s'}, 0}, {{KeyEscape, 'S'}, 0}, {{'x', 's', 'S'}, 1}};
+    const Case cases[] = {
+        {{}, 1, false}, {{'s'}, 0, false}, {{KeyEscape, 'S'}, 0, true}, {{'x', 's', 'S'}, 1, false}};
     for (const Case& c : cases) {
         SetUp();
         PlaceTank(0, 100, 393);
         Players[0].angle = 60;
         Players[0].power = 30;
-        for (std::uint8_t k : c.keys) PushCharacter(k);
+        onStep = [&] {
+            const std::size_t i = host.steps.size() / 10 - 1;
+            if (host.steps.size() % 10 == 0 && i < c.keys.size()) PushCharacter(c.keys[i]);
+        };
+        FillMenuItems();    // the options menu, whose Enter takes the entry under the pointer
+        host.onWait = [&] { // the options menu goes back to the flight
+            if (host.waits.size() > 1000) throw std::runtime_error("the options menu stays open");
+            if (KeyboardEmpty()) PushCharacter(KeyEnter);
+        };
         Arm(6);
         FlySubProjectiles();
-        EXPECT_EQ(Options.soundOn, c.soundOn) << c.keys.size();
+        SCOPED_TRACE(c.keys.size());
+        EXPECT_EQ(Options.soundOn, c.soundOn);
         EXPECT_TRUE(KeyboardEmpty());
+        EXPECT_EQ(std::count(host.waits.begin(), host.waits.end(), "menu:Options") > 0, c.options);
         // The flight went on to the ground.
         for (const Track& t : tracks.of) EXPECT_GE(t.back().y, 400);
     }
