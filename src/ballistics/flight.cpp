@@ -11,6 +11,7 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "screens/in_game_options.h"
 
 namespace {
 
@@ -63,11 +64,25 @@ ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int w
     return {Round(x), 480 - Round(rise)};
 }
 
-bool ShotHits(int x, int y) {
-    if (y >= Terrain[WrapColumn(x)]) return true;
+bool HitsTankBox(int x, int y) {
     for (int i = 0; i <= Options.lastPlayer; ++i)
         if (InTankBox(Players[i], x, y)) return true;
     return false;
+}
+
+bool ShotHits(int x, int y) {
+    return y >= Terrain[WrapColumn(x)] || HitsTankBox(x, y);
+}
+
+std::optional<std::uint8_t> PollPausableFlightKey() {
+    if (!KeyPressed()) return std::nullopt;
+    const std::uint8_t key = ReadKey();
+    if (key == KeyEscape) InGameOptionsMenu();
+    if (key == 's' || key == 'S') {
+        NoSound();
+        Options.soundOn = Options.soundOn == 0 ? 1 : 0;
+    }
+    return key;
 }
 
 void FillBlock(int x, int y, int colour, int size) {

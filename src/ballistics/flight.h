@@ -1,6 +1,9 @@
 // The flight of a shell under gravity and the turn's wind, its trail and its marker.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 // Flies one shell from (x0, y0); leaves Match.shotX, shotY and shotLanded. Kinds 4, 5, 8 and 9 end
 // early and leave the rest of the shot to their own flights.
 void FlyShell(int x0, int y0, int power, int angle);
@@ -19,3 +22,9 @@ int WrapColumn(int x);
 
 // True when (x, y) is in the ground or in the box of any player slot 0..lastPlayer, dead or alive.
 bool ShotHits(int x, int y);
+// True when (x, y) is in the box of any player slot 0..lastPlayer, dead or alive.
+bool HitsTankBox(int x, int y);
+
+// The key of a step of the flights that may be paused: Esc opens the in-game options and the flight
+// goes on when they close; "s" switches the sound effects. Returns the key read, if one was waiting.
+std::optional<std::uint8_t> PollPausableFlightKey();

@@ -1,0 +1,102 @@
+// One whole turn of the main loop for each family of the later weapons, fired the way a player fires
+// them: the records must add up afterwards whatever the wind of the turn.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "battlefield/scene.h"
+#include "game/main_loop.h"
+#include "game/records.h"
+#include "support/battlefield_fixture.h"
+#include "support/dialog_harness.h"
+
+namespace {
+
+constexpr int Ground = 400;
+
+// Player 1 (slot 0, column 100) fires at player 2 (column 300) on flat ground.
+DialogRun RunShot(int kind, int angle, int power, const std::string& fire) {
+    return RunDialog("await turn:1\n" + fire + "wait 5000\n", [&] {
+        FillWeaponTable();
+        for (int i = 0; i < MaxPlayers; ++i) {
+            ResetPlayer(i);
+            Players[i].name = "Joueur " + std::to_string(i + 1);
+            Players[i].human = 1;
+        }
+        Options.lastPlayer = 1;
+        Options.soundOn = 0;
+        Match.roundsLeft = 1;
+        Match.currentPlayer = 0;
+        GenerateTerrain();
+        FlatGround(Ground);
+        PlaceTank(0, 100, 100); // set on the ground by the turn
+        PlaceTank(1, 300, 100);
+        Players[0].weapon = static_cast<std::int16_t>(kind);
+        Players[0].angle = static_cast<std::int16_t>(angle);
+        Players[0].power = static_cast<std::int16_t>(power);
+        PlayTurn();
+    });
+}
+
+int DugColumns(int from, int to) {
+    int dug = 0;
+    for (int x = from; x <= to; ++x) dug += Terrain[x] > Ground ? 1 : 0;
+    return dug;
+}
+
+void ExpectOneShotAccountedFor(int kind, int stockBefore) {
+    const Player& shooter = Players[0];
+    EXPECT_EQ(shooter.shots, 1);
+    EXPECT_EQ(Players[1].shots, 0);
+    EXPECT_EQ(shooter.inventory[kind], stockBefore - 1);
+    EXPECT_EQ(Match.currentPlayer, 1);
+    // Whatever was dealt was taken, and every tank's loss shows in its health.
+    EXPECT_EQ(shooter.damageDealt, Players[0].damageTaken + Players[1].damageTaken);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Players[i].health, 100 - Players[i].damageTaken) << i;
+    int hurt = 0;
+    for (int i = 0; i < 2; ++i) hurt += Players[i].damageTaken > 0 ? 1 : 0;
+    EXPECT_GE(shooter.hits, hurt);
+    EXPECT_EQ(shooter.victims, 0);
+}
+
+} // namespace
+
+TEST(WarheadTurn, MirvShellsAllLandAndDig) {
+    const DialogRun run = RunShot(6, 60, 30, "key Enter\n");
+    ASSERT_EQ(run.status, 0);
+    ExpectOneShotAccountedFor(6, 3);
+    EXPECT_GT(DugColumns(200, 420), 40); // five craters round player 2
+    EXPECT_GT(Players[1].damageTaken, 0);
+}
+
+TEST(WarheadTurn, ClusterBombImpactAndBombletsDig) {
+    const DialogRun run = RunShot(4, 60, 30, "key Enter\n");
+    ASSERT_EQ(run.status, 0);
+    ExpectOneShotAccountedFor(4, 3);
+    EXPECT_GT(DugColumns(150, 450), 100); // far more than the first crater's 41 columns
+    EXPECT_GT(Players[1].damageTaken, 0); // aimed at player 2
+}
+
+TEST(WarheadTurn, AirstrikeFallsLeftOfTheClickedTarget) {
+    const DialogRun run = RunShot(7, 160, 20, "mouse 300 300\npress left\n");
+    ASSERT_EQ(run.status, 0);
+    ExpectOneShotAccountedFor(7, 3);
+    EXPECT_EQ(Match.targetX, 300);
+    EXPECT_GT(DugColumns(200, 400), 60);
+    EXPECT_EQ(DugColumns(420, 639) + DugColumns(0, 180), 0);
+}
+
+TEST(WarheadTurn, HomingMissileFliesToTheClickedTargetThenFalls) {
+    // Straight up, so the shell still flies when the guidance takes over.
+    const DialogRun run = RunShot(8, 90, 40, "mouse 300 300\npress left\n");
+    ASSERT_EQ(run.status, 0);
+    ExpectOneShotAccountedFor(8, 3);
+    EXPECT_EQ(Match.guidedFlight, 1);
+    EXPECT_EQ(Match.shotLanded, 1);
+    // From the target point the last leg drops down to the right.
+    EXPECT_GT(Match.shotX, 300);
+    EXPECT_LT(Match.shotX, 420);
+    EXPECT_GT(DugColumns(300, 440), 20);
+    EXPECT_EQ(DugColumns(0, 280), 0);
+}
