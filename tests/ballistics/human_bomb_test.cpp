@@ -16,7 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/script_host.h"
 #include "support/battlefield_fixture.h"
-#include "support/forwarding_host.h"
+#include "support/label_watcher.h"
 #include "support/replay_runner.h"
 
 namespace {
@@ -391,31 +391,17 @@ TEST(HumanBombScenario, AThrowWalkedJumpedAndSetOff) {
         std::array<std::int16_t, FieldWidth> terrain{};
         std::vector<std::string> labels;
     } seen;
-    class Watch final : public ForwardingHost {
-      public:
-        Watch(Host& inner, Seen& seen) : ForwardingHost(inner), seen_(seen) {}
-        void WaitPoint(std::string_view label) override {
-            if (seen_.labels.empty() || seen_.labels.back() != label) {
-                seen_.labels.emplace_back(label);
-                if (label.starts_with("turn:") && seen_.firer < 0) {
-                    seen_.firer = Match.currentPlayer;
-                    seen_.terrain = Terrain;
-                }
-                if (label == "walk" && seen_.landedX < 0) seen_.landedX = Match.shotX;
-            }
-            ForwardingHost::WaitPoint(label);
-        }
-
-      private:
-        Seen& seen_;
-    };
     const int status = RunReplayProgram(script, [&] {
-        Host& inner = CurrentHost();
-        Watch watch(inner, seen);
-        SetHost(&watch);
-        const int result = KovrelMain();
-        SetHost(&inner);
-        return result;
+        return WatchLabels(
+            seen.labels,
+            [&](const std::string& label) {
+                if (label.starts_with("turn:") && seen.firer < 0) {
+                    seen.firer = Match.currentPlayer;
+                    seen.terrain = Terrain;
+                }
+                if (label == "walk" && seen.landedX < 0) seen.landedX = Match.shotX;
+            },
+            KovrelMain);
     });
     EXPECT_EQ(status, ScriptRanOut); // at the next turn
     ASSERT_GE(seen.firer, 0);

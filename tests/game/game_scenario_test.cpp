@@ -17,66 +17,12 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/script_host.h"
-#include "support/forwarding_host.h"
+#include "support/label_watcher.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "ui/menus.h"
 
 namespace {
-
-// Forwards to the scripted host and calls the test whenever the program stands at a wait point with
-// a label other than the one before.
-class WatchingHost final : public ForwardingHost {
-  public:
-    WatchingHost(Host& inner, std::function<void(const std::string&)> onLabel)
-        : ForwardingHost(inner), onLabel_(std::move(onLabel)) {}
-    void WaitPoint(std::string_view label) override {
-        if (label != last_) {
-            last_ = std::string(label);
-            labels.push_back(Utf8FromCp437(last_));
-            onLabel_(labels.back());
-        }
-        ForwardingHost::WaitPoint(label);
-    }
-
-    std::vector<std::string> labels; // UTF-8, one per change
-
-  private:
-    std::function<void(const std::string&)> onLabel_;
-    std::string last_;
-};
-
-struct GameRun {
-    int status = -1;
-    std::vector<std::string> labels;
-};
-
-GameRun RunGame(const std::string& script, const std::function<void(const std::string&)>& onLabel,
-                std::uint32_t seed = 1) {
-    GameRun run;
-    ReplayOptions options;
-    options.seed = seed;
-    run.status = RunReplayProgram(
-        script,
-        [&] {
-            WatchingHost watching(CurrentHost(), onLabel);
-            Host& previous = CurrentHost();
-            SetHost(&watching);
-            int status = 0;
-            try {
-                status = KovrelMain();
-            } catch (...) {
-                SetHost(&previous);
-                run.labels = watching.labels;
-                throw;
-            }
-            SetHost(&previous);
-            run.labels = watching.labels;
-            return status;
-        },
-        options);
-    return run;
-}
 
 std::string Repeat(const std::string& line, int times) {
     std::string s;
@@ -139,7 +85,7 @@ TEST(GameScenario, OneRoundGameGoesStraightToTheStatistics) {
     const int shots = SelfDestructRound(script);
     script += std::string("await key:statistics\nkey Space\n") + QuitFromMainMenu;
     bool atStatistics = false;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (label == "turn:1" || label == "turn:2") ExpectTanksApart();
         if (label != "key:statistics") return;
         atStatistics = true;
@@ -180,7 +126,7 @@ TEST(GameScenario, ThreeRoundGameShowsTheEndOfRoundMenus) {
     std::vector<std::vector<std::int16_t>> terrains; // at each round's first turn
     bool roundStarting = true;
     int menus = 0;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (label.starts_with("turn:") && roundStarting) {
             roundStarting = false;
             terrains.emplace_back(Terrain.begin(), Terrain.end());
@@ -220,7 +166,7 @@ TEST(GameScenario, AMovedTurnFiresNothingAndPlayPassesOn) {
     const int shots = SelfDestructRound(script, {0});
     script += std::string("await key:statistics\nkey Space\n") + QuitFromMainMenu;
     int mover = -1, moverX = -1, turns = 0;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (!label.starts_with("turn:")) {
             if (label == "key:statistics") {
                 EXPECT_EQ(SumOf(&Player::shots), shots);
@@ -273,7 +219,7 @@ TEST(GameScenario, MainMenuValueLists) {
         "await list:Non\nkey Enter\nawait menu:Menu principal\n" + QuitFromMainMenu;
     int lists = 0, menus = 0;
     std::vector<std::string> cumulateLines;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (label.starts_with("list:")) {
             ++lists;
             if (lists <= 2) { // the number of players
@@ -318,7 +264,7 @@ TEST(GameScenario, QuitQuestionAnsweredNoStaysInTheMenu) {
     const std::string script = "key x\nawait menu:Menu principal\nkey Esc\nawait message:Quitter\nkey Enter\n"
                                "await menu:Menu principal\n" +
                                ClickItem(9) + "await message:Quitter\nkey Enter\n" + QuitFromMainMenu;
-    const GameRun run = RunGame(script, [](const std::string&) {});
+    const WatchedGame run = RunWatchedGame(script, [](const std::string&) {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.labels, (std::vector<std::string>{"menu:Menu principal", "message:Quitter Kovrel ?",
                                                     "menu:Menu principal", "message:Quitter Kovrel ?",
@@ -344,7 +290,7 @@ TEST(GameScenario, EveryLaterWeaponFiresWithoutACrash) {
     script +=
         std::string("await key:eliminated\nkey Space\nawait key:statistics\nkey Space\n") + QuitFromMainMenu;
     int turns = 0;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (!label.starts_with("turn:")) return;
         ++turns;
         EXPECT_EQ(SumOf(&Player::shots), turns - 1);

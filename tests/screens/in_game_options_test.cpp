@@ -157,19 +157,8 @@ TEST(InGameOptions, RenamingAPlayer) {
     EXPECT_EQ(Players[1].human, 1);
 }
 
-// Whole games from the title screen, watched at every new wait point.
-struct GameRun {
-    int status = -1;
-    std::vector<std::string> labels;
-};
-
-GameRun RunGame(const std::string& script, const LabelHook& onLabel) {
-    GameRun run;
-    run.status = RunReplayProgram(script, [&] { return WatchLabels(run.labels, onLabel, KovrelMain); });
-    return run;
-}
-
-// Two rounds (the default) with the tanks where they fall; the first turn opens the options.
+// Whole games from the title screen. Two rounds (the default) with the tanks where they fall; the first turn
+// opens the options.
 const std::string StartGame = "key x\nawait menu:Menu principal\nkey Enter\nawait message:Emplacement\n"
                               "key Enter\nawait turn:\nkey Esc\nawait menu:Options\n";
 
@@ -185,7 +174,7 @@ TEST(InGameOptions, EndingTheTurnEndsTheRoundOnceAndInTheLastRoundTheGame) {
                                "await key:statistics\nkey Space\n" + QuitFromMainMenu;
     std::vector<int> roundsAtMenus;
     std::vector<std::string> subtitles;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         if (label == "menu:Options" || label.starts_with("menu:1er")) {
             roundsAtMenus.push_back(Match.roundsLeft);
             subtitles.push_back(Subtitle(Match.roundsLeft));
@@ -214,7 +203,7 @@ TEST(InGameOptions, EndingTheTurnEndsTheRoundOnceAndInTheLastRoundTheGame) {
 TEST(InGameOptions, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
     const std::string script = StartGame + Choose(7) + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
     bool paid = true;
-    const GameRun run = RunGame(script, [&](const std::string& label) {
+    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
         // An elimination this round, which a finished round would pay.
         if (label.starts_with("turn:")) Players[0].roundVictims = 1;
         if (label == "key:statistics") paid = Players[0].credits != 1000 || Players[0].roundVictims != 1;
@@ -235,7 +224,7 @@ TEST(InGameOptions, TheMainMenuRenamesAndAsksAboutTheComputer) {
                                "await message:Contrôle du tank\nkey Left\nkey Enter\n"
                                "await menu:Menu principal\nkey Enter\nawait list:Changer\n" +
                                ClickName(8) + QuitFromMainMenu;
-    const GameRun run = RunGame(script, [](const std::string&) {});
+    const WatchedGame run = RunWatchedGame(script, [](const std::string&) {});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Players[1].name, "Ana");
     EXPECT_EQ(Players[1].human, 0);

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/host.h"
 #include "support/forwarding_host.h"
+#include "support/replay_runner.h"
 
 using LabelHook = std::function<void(const std::string&)>;
 
@@ -44,3 +45,12 @@ template <typename Body> auto WatchLabels(std::vector<std::string>& labels, Labe
     } restore{previous};
     return body();
 }
+
+struct WatchedGame {
+    int status = -1;
+    std::vector<std::string> labels; // UTF-8, one per change
+};
+
+// The whole game under the script, as RunReplay runs it, watched at every new wait point.
+WatchedGame RunWatchedGame(std::string_view script, const LabelHook& onLabel,
+                           const ReplayOptions& options = {});

@@ -17,7 +17,7 @@
 #include "platform/video.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
-#include "support/forwarding_host.h"
+#include "support/label_watcher.h"
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
@@ -200,25 +200,6 @@ TEST(PictureCommand, MissingPictureDoesNothingAndEmptiesTheBuffer) {
 }
 
 // The whole game on the scripted host: a game of one round, its first turn typed by the script.
-class GameWatcher final : public ForwardingHost {
-  public:
-    GameWatcher(Host& inner, std::function<void(const std::string&)> onLabel)
-        : ForwardingHost(inner), onLabel_(std::move(onLabel)) {}
-    void WaitPoint(std::string_view label) override {
-        if (label != last_) {
-            last_ = std::string(label);
-            labels.push_back(Utf8FromCp437(last_));
-            onLabel_(labels.back());
-        }
-        ForwardingHost::WaitPoint(label);
-    }
-    std::vector<std::string> labels;
-
-  private:
-    std::function<void(const std::string&)> onLabel_;
-    std::string last_;
-};
-
 std::string OneRoundGame(const std::string& firstTurn) {
     std::string script = "key x\nawait menu:Menu principal\n";
     for (int i = 0; i < 7; ++i) script += "key Down\n";
@@ -228,32 +209,13 @@ std::string OneRoundGame(const std::string& firstTurn) {
     return script + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
 }
 
-std::vector<std::string> RunGame(const std::string& script,
-                                 const std::function<void(const std::string&)>& onLabel,
+std::vector<std::string> RunGame(const std::string& script, const LabelHook& onLabel,
                                  const std::filesystem::path& out = ".") {
-    std::vector<std::string> labels;
     ReplayOptions options;
     options.out = out;
-    const int status = RunReplayProgram(
-        script,
-        [&] {
-            GameWatcher watching(CurrentHost(), onLabel);
-            Host& previous = CurrentHost();
-            SetHost(&watching);
-            int code = -1;
-            try {
-                code = KovrelMain();
-            } catch (...) {
-                SetHost(&previous);
-                throw;
-            }
-            SetHost(&previous);
-            labels = watching.labels;
-            return code;
-        },
-        options);
-    EXPECT_EQ(status, 0);
-    return labels;
+    const WatchedGame run = RunWatchedGame(script, onLabel, options);
+    EXPECT_EQ(run.status, 0);
+    return run.labels;
 }
 
 TEST(CommandScenario, DestroyInTheFirstTurnEndsTheRound) {
