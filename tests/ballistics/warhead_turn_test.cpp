@@ -2,40 +2,22 @@
 // them: the records must add up afterwards whatever the wind of the turn.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
-#include "battlefield/scene.h"
-#include "game/main_loop.h"
 #include "game/records.h"
-#include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
+#include "support/turn_fixture.h"
 
 namespace {
 
-constexpr int Ground = 400;
+constexpr int Ground = TurnGround;
 
 // Player 1 (slot 0, column 100) fires at player 2 (column 300) on flat ground.
 DialogRun RunShot(int kind, int angle, int power, const std::string& fire) {
-    return RunDialog("await turn:1\n" + fire + "wait 5000\n", [&] {
-        FillWeaponTable();
-        for (int i = 0; i < MaxPlayers; ++i) {
-            ResetPlayer(i);
-            Players[i].name = "Joueur " + std::to_string(i + 1);
-            Players[i].human = 1;
-        }
-        Options.lastPlayer = 1;
-        Options.soundOn = 0;
-        Match.roundsLeft = 1;
-        Match.currentPlayer = 0;
-        GenerateTerrain();
-        FlatGround(Ground);
-        PlaceTank(0, 100, 100); // set on the ground by the turn
-        PlaceTank(1, 300, 100);
+    return RunPlayTurn("await turn:1\n" + fire + "wait 5000\n", [&] {
         Players[0].weapon = static_cast<std::int16_t>(kind);
         Players[0].angle = static_cast<std::int16_t>(angle);
         Players[0].power = static_cast<std::int16_t>(power);
-        PlayTurn();
     });
 }
 

@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "battlefield/scene.h"
 #include "game/main_loop.h"
 #include "game/records.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
+#include "support/turn_fixture.h"
 
 namespace {
 
@@ -114,30 +114,6 @@ TEST_F(RoundEnd, PaysEliminationsAndSetsEveryTankUp) {
     EXPECT_EQ(Players[3].roundVictims, fourth.roundVictims);
     EXPECT_EQ(Players[3].y, fourth.y);
     EXPECT_EQ(Players[3].angle, fourth.angle);
-}
-
-// One turn of the main loop for player 1 (slot 0, column 100) against player 2 (column 300), on flat
-// ground, driven by the script.
-DialogRun RunPlayTurn(
-    const std::string& script, const std::function<void()>& setup = [] {}) {
-    return RunDialog(script, [&] {
-        FillWeaponTable();
-        for (int i = 0; i < MaxPlayers; ++i) {
-            ResetPlayer(i);
-            Players[i].name = "Joueur " + std::to_string(i + 1);
-            Players[i].human = 1;
-        }
-        Options.lastPlayer = 1;
-        Options.soundOn = 0;
-        Match.roundsLeft = 1;
-        Match.currentPlayer = 0;
-        GenerateTerrain();
-        FlatGround(400);
-        PlaceTank(0, 100, 100); // set on the ground by the turn
-        PlaceTank(1, 300, 100);
-        setup();
-        PlayTurn();
-    });
 }
 
 TEST(PlayTurn, AShotIsCountedAndPlayPassesOn) {

@@ -16,28 +16,19 @@
 #include "support/label_watcher.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
+#include "support/turn_fixture.h"
 
 namespace {
 
-constexpr int RestRow = 394; // on ground at row 400
+constexpr int RestRow = TurnRestRow;
 
 // Two players in the second-to-last round at columns 100 and 300, on flat ground.
 void SetUpMatch() {
-    FillWeaponTable();
-    for (int i = 0; i < MaxPlayers; ++i) {
-        ResetPlayer(i);
-        Players[i].name = "Joueur " + std::to_string(i + 1);
-        Players[i].colour = static_cast<std::int16_t>(9 + i);
-        Players[i].human = 1;
-    }
+    SetUpTwoPeople(true);
     FillMenuItems();
-    Options.lastPlayer = 1;
     Options.soundOn = 1;
-    Match.currentPlayer = 0;
     Match.roundsLeft = 2;
-    FlatGround(400);
-    PlaceTank(0, 100, RestRow);
-    PlaceTank(1, 300, RestRow);
+    FaceOff(100, 300);
 }
 
 // Text read back from a dumped screen.

@@ -22,35 +22,18 @@
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
-#include "turns/human_turn.h"
+#include "support/turn_fixture.h"
 
 namespace {
 
-constexpr int Ground = 400;
-constexpr int RestRow = Ground - 6;
+constexpr int Ground = TurnGround;
+constexpr int RestRow = TurnRestRow;
 
 // Player 1 (slot 0) at column 300 plays against player 2 at column 100, on flat ground; setup
 // adjusts the records before the turn starts.
 DialogRun RunTurn(
     const std::string& script, const std::function<void()>& setup = [] {}) {
-    return RunDialog(script, [&] {
-        ClearViewPort();
-        FillWeaponTable();
-        for (int i = 0; i < MaxPlayers; ++i) {
-            ResetPlayer(i);
-            Players[i].name = "Joueur " + std::to_string(i + 1);
-            Players[i].colour = static_cast<std::int16_t>(9 + i);
-            Players[i].human = 1;
-        }
-        Options.lastPlayer = 1;
-        Match.currentPlayer = 0;
-        Match.roundsLeft = 1;
-        FlatGround(Ground);
-        PlaceTank(0, 300, RestRow);
-        PlaceTank(1, 100, RestRow);
-        setup();
-        HumanTurn();
-    });
+    return RunHumanTurn(script, 300, 100, setup);
 }
 
 std::string Typed(const std::string& keys) {

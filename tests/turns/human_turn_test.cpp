@@ -11,35 +11,20 @@
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
 #include "support/screen_text.h"
-#include "turns/human_turn.h"
+#include "support/turn_fixture.h"
 
 namespace {
 
-constexpr int Ground = 400;
-constexpr int RestRow = Ground - 6;
+constexpr int Ground = TurnGround;
+constexpr int RestRow = TurnRestRow;
 
 // Player 1 (slot 0) at column 100 plays against player 2 at column 300, on flat ground and a black
-// screen; setup adjusts the records before the turn starts.
+// screen, with the sound on; setup adjusts the records before the turn starts.
 DialogRun RunTurn(
     const std::string& script, const std::function<void()>& setup = [] {}) {
-    return RunDialog(script, [&] {
-        ClearViewPort();
-        FillWeaponTable();
-        for (int i = 0; i < MaxPlayers; ++i) {
-            ResetPlayer(i);
-            Players[i].name = "Joueur " + std::to_string(i + 1);
-            Players[i].colour = static_cast<std::int16_t>(9 + i);
-            Players[i].human = 1;
-        }
-        Options.lastPlayer = 1;
+    return RunHumanTurn(script, 100, 300, [&] {
         Options.soundOn = 1;
-        Match.currentPlayer = 0;
-        Match.roundsLeft = 1; // at 0 the turn would take the game for ended
-        FlatGround(Ground);
-        PlaceTank(0, 100, RestRow);
-        PlaceTank(1, 300, RestRow);
         setup();
-        HumanTurn();
     });
 }
 
