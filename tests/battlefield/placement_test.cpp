@@ -9,11 +9,11 @@
 #include "battlefield/placement.h"
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "battlefield_fixture.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
+#include "support/battlefield_fixture.h"
 #include "ui/mouse.h"
 
 namespace {
@@ -70,11 +70,8 @@ class Placement : public Battlefield {
     PlayerHost host;
     void SetUp() override {
         Battlefield::SetUp();
-        ResetMouseDriver();
-        ResetMouseWords();
-        ClearKeyboard();
         SetHost(&host);
-        FlatTerrain(300);
+        FlatGround(300);
         for (int c = 0; c < 20; ++c)
             Terrain[c] = static_cast<std::int16_t>(250 + 2 * c); // a slope by the seam
         Sky.moonX = 500;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "battlefield/scene.h"
-#include "battlefield_fixture.h"
 #include "platform/random.h"
+#include "support/battlefield_fixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(Battlefield, BothWaysOfNamingTheLastColumnDrawTheSamePicture) {
 }
 
 TEST_F(Battlefield, MoonPhaseAdvancesOncePerRedrawAndSkipsZero) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     struct Case {
         int before, after;
@@ -54,7 +54,7 @@ TEST_F(Battlefield, MoonPhaseAdvancesOncePerRedrawAndSkipsZero) {
 }
 
 TEST_F(Battlefield, MoonShowsItsPhase) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     const int x = Sky.moonX, y = Sky.moonY;
     struct Case {
@@ -82,7 +82,7 @@ TEST_F(Battlefield, MoonShowsItsPhase) {
 }
 
 TEST_F(Battlefield, StarsDrawnOnlyInTheSkyAndTheirColumns) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     Sky.stars[0] = Star{200, 100, 0, 15}; // a pixel
     Sky.stars[1] = Star{300, 150, 2, 14}; // a disc of radius 2
@@ -100,7 +100,7 @@ TEST_F(Battlefield, StarsDrawnOnlyInTheSkyAndTheirColumns) {
 }
 
 TEST_F(Battlefield, GroundIsOutlinedAndFilledGreen) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     for (int x = 400; x < 440; ++x) Terrain[x] = static_cast<std::int16_t>(300 + (x - 400) * 3);
     for (int x = 440; x < 480; ++x) Terrain[x] = static_cast<std::int16_t>(420 - (x - 440) * 3);
@@ -116,7 +116,7 @@ TEST_F(Battlefield, GroundIsOutlinedAndFilledGreen) {
 }
 
 TEST_F(Battlefield, ColumnsDugToTheBottomAreNoSeedsAndCutPiecesAreFilled) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     // A shaft to row 480 cuts the ground in two; its floor is sky that no fill may reach.
     for (int x = 300; x <= 310; ++x) Terrain[x] = 480;
@@ -132,7 +132,7 @@ TEST_F(Battlefield, ColumnsDugToTheBottomAreNoSeedsAndCutPiecesAreFilled) {
 }
 
 TEST_F(Battlefield, TopBarLooksSunk) {
-    FlatTerrain(300);
+    FlatGround(300);
     QuietSky();
     DrawScene(0, 640);
     struct Case {

@@ -5,7 +5,7 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "battlefield_fixture.h"
+#include "support/battlefield_fixture.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(Battlefield, HealthSectorShrinksWithHealth) {
 }
 
 TEST_F(Battlefield, StatusLineInTheBarColourWipesItOut) {
-    FlatTerrain(300);
+    FlatGround(300);
     DrawScene(0, 640);
     const std::vector<std::uint8_t> bar(Video.graphics.begin(), Video.graphics.end());
     SetUpPlayer(160, 64);

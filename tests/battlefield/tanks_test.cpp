@@ -6,7 +6,7 @@
 #include "battlefield/placement.h"
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "battlefield_fixture.h"
+#include "support/battlefield_fixture.h"
 
 TEST(TankRestRow, RestsOnTheHighestGroundUnderTheBodyAcrossTheSeam) {
     struct Bump {
@@ -22,7 +22,7 @@ TEST(TankRestRow, RestsOnTheHighestGroundUnderTheBodyAcrossTheSeam) {
                           {3, {{7, 280}}, 274},   {3, {{3, 290}}, 284},   {3, {{634, 100}, {8, 100}}, 294},
                           {636, {{0, 200}}, 194}, {635, {{0, 200}}, 294}};
     for (const Case& c : cases) {
-        FlatTerrain(300);
+        FlatGround(300);
         for (const Bump& b : c.bumps) Terrain[b.column] = static_cast<std::int16_t>(b.row);
         EXPECT_EQ(TankRestRow(c.tank), c.rest) << "tank " << c.tank << ", " << c.bumps.size() << " bumps";
     }

@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/video.h"
+#include "support/capture_host.h"
 
 void WatchingHost::WaitPoint(std::string_view label) {
     waits.emplace_back(label);
@@ -33,10 +34,18 @@ void WatchingHost::Forget() {
     clock = 0;
 }
 
+void Battlefield::SetUp() {
+    StartGraphicsForTest();
+}
+
+void Battlefield::TearDown() {
+    CloseGraph();
+}
+
 void BattlefieldTest::SetUp() {
     host.Forget();
+    Battlefield::SetUp();
     SetHost(&host);
-    ResetAllRecords();
     FillWeaponTable();
     for (int i = 0; i < MaxPlayers; ++i) {
         ResetPlayer(i);
@@ -44,12 +53,8 @@ void BattlefieldTest::SetUp() {
     }
     Options.soundOn = 1;
     Options.lastPlayer = 1;
-    ClearKeyboard();
     NoSound();
     SetRandomSeed(1);
-    ResetVideo();
-    ResetGraphics();
-    InitGraph(".");
     FlatGround(400);
     // Out of the way of the shots unless a test moves them.
     PlaceTank(0, 40, 393);
@@ -57,7 +62,7 @@ void BattlefieldTest::SetUp() {
 }
 
 void BattlefieldTest::TearDown() {
-    CloseGraph();
+    Battlefield::TearDown();
     SetHost(nullptr);
     ClearKeyboard();
     NoSound();

@@ -1,5 +1,6 @@
-// A small battlefield for the flight and blast tests: graphics on, start-up records, flat ground,
-// and a host that watches the game at its flight steps, wait points and pauses.
+// Battlefields for the tests. Battlefield: a clean machine in graphics mode with clean records.
+// BattlefieldTest, for the flight and blast tests: on top of that, start-up records, flat ground, two
+// tanks and a host that watches the game at its flight steps, wait points and pauses.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "game/records.h"
+#include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/video.h"
 
 struct ShotStep {
     int x, y;
@@ -35,7 +39,13 @@ class WatchingHost final : public Host {
     void Forget(); // every record and hook gone
 };
 
-class BattlefieldTest : public ::testing::Test {
+class Battlefield : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+class BattlefieldTest : public Battlefield {
   protected:
     // Tests that run several cases call it again before each.
     void SetUp() override;
@@ -48,5 +58,9 @@ class BattlefieldTest : public ::testing::Test {
 void FlatGround(int row);
 // A living tank in slot i with its top row at y.
 void PlaceTank(int i, int x, int y);
+// The palette index at (x, y) of the framebuffer, whatever the viewport.
+inline int Pixel(int x, int y) {
+    return Video.graphics[y * ScreenWidth + x];
+}
 // Palette indexes in a rectangle of the framebuffer, inclusive.
 int CountPixels(int x1, int y1, int x2, int y2, int colour);
