@@ -31,16 +31,6 @@ void SetUpMatch() {
     FaceOff(100, 300);
 }
 
-// Text read back from a dumped screen.
-std::string TextOn(const ScreenBytes& screen, int x, int y, int colour) {
-    if (screen.size() != Video.graphics.size()) return "(no screen)";
-    const auto now = Video.graphics;
-    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
-    std::string text = ScreenLine(x, y, colour);
-    Video.graphics = now;
-    return text;
-}
-
 std::string Centred(const ScreenBytes& screen, int y, const std::string& utf8) {
     const int cells = static_cast<int>(Cp437FromUtf8(utf8).size());
     return TextOn(screen, 320 - 4 * cells, y, LightCyan);

@@ -82,15 +82,6 @@ std::string PointAt(int entry) {
     return "mouse 72 " + std::to_string(132 + 20 * entry) + "\nwait 200\n";
 }
 
-std::string TextOn(const ScreenBytes& screen, int x, int y, int colour) {
-    if (screen.size() != Video.graphics.size()) return "<no screen>";
-    const auto now = Video.graphics;
-    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
-    std::string text = ScreenLine(x, y, colour);
-    Video.graphics = now;
-    return text;
-}
-
 // Line L of the options menu as the screen shows it.
 std::string MenuLine(const ScreenBytes& screen, int entry, int colour = LightGreen) {
     return TextOn(screen, 70, 130 + 20 * entry, colour);

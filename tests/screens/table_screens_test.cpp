@@ -38,11 +38,7 @@ std::array<std::uint8_t, 640 * 480> StatisticsScreen() {
 }
 
 std::string ShownLine(const std::array<std::uint8_t, 640 * 480>& screen, int x, int y) {
-    const auto now = Video.graphics;
-    Video.graphics = screen;
-    std::string text = ScreenLine(x, y, LightCyan);
-    Video.graphics = now;
-    return text;
+    return TextOn(screen, x, y, LightCyan);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/screen_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -46,5 +47,14 @@ std::string ScreenLine(int x, int y, int colour) {
         AppendUtf8(text, c);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string TextOn(std::span<const std::uint8_t> screen, int x, int y, int colour) {
+    if (screen.size() != Video.graphics.size()) return "(no screen)";
+    const auto shown = Video.graphics;
+    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
+    std::string text = ScreenLine(x, y, colour);
+    Video.graphics = shown;
     return text;
 }

@@ -237,11 +237,7 @@ TEST(HumanTurn, SKeyTogglesTheSound) {
 
 // The status line's name field as the player sees it in a dump.
 std::string ShownName(const ScreenBytes& screen) {
-    const auto now = Video.graphics;
-    std::copy(screen.begin(), screen.end(), Video.graphics.begin());
-    std::string name = ScreenLine(250, 10, White);
-    Video.graphics = now;
-    return name;
+    return TextOn(screen, 250, 10, White);
 }
 
 TEST(HumanTurn, PointingAtALivingTankShowsItsStatus) {
