@@ -90,6 +90,14 @@ class Placement : public Battlefield {
         SetHost(nullptr);
         Battlefield::TearDown();
     }
+    // Two players who place their tanks with the mouse, the pointer starting at (x, y).
+    void PlaceByHand(int x, int y) {
+        Options.randomStart = 0;
+        Options.lastPlayer = 1;
+        MouseDriverMotion(x, y);
+        MouseX = static_cast<std::uint16_t>(x);
+        MouseY = static_cast<std::uint16_t>(y);
+    }
     void Answer(std::uint8_t key) {
         host.steps.push_back({"message:", [key] { PushCharacter(key); }});
     }
@@ -132,11 +140,7 @@ TEST_F(Placement, AnsweringNonPlacesEveryTankAgainOnAFreshScene) {
 }
 
 TEST_F(Placement, MouseClicksDropEachTankOntoTheGroundOfItsColumn) {
-    Options.randomStart = 0;
-    Options.lastPlayer = 1;
-    MouseDriverMotion(5, 5);
-    MouseX = 5;
-    MouseY = 5;
+    PlaceByHand(5, 5);
     std::vector<std::uint8_t> sceneUnder;
     std::vector<std::uint8_t> topBarDuringPrompt;
     host.steps.push_back({"place:1", [&] {
@@ -178,11 +182,7 @@ TEST_F(Placement, MouseClicksDropEachTankOntoTheGroundOfItsColumn) {
 }
 
 TEST_F(Placement, NoCursorNearTheEdges) {
-    Options.randomStart = 0;
-    Options.lastPlayer = 1;
-    MouseDriverMotion(320, 240);
-    MouseX = 320;
-    MouseY = 240;
+    PlaceByHand(320, 240);
     std::vector<std::uint8_t> screen;
     struct Spot {
         int x, y;
