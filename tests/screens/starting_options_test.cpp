@@ -42,15 +42,14 @@ DialogRun RunOptions(
     const std::function<void()>& after = [] {}) {
     return RunDialog(script, [&] {
         HelpAnsweringHost host(CurrentHost());
-        Host& previous = CurrentHost();
-        SetHost(&host);
-        FillMenuItems();
-        ClearViewPort();
-        before();
-        StartingOptionsScreen();
-        ClearViewPort();
-        after();
-        SetHost(&previous);
+        UnderHost(host, [&] {
+            FillMenuItems();
+            ClearViewPort();
+            before();
+            StartingOptionsScreen();
+            ClearViewPort();
+            after();
+        });
     });
 }
 

@@ -32,11 +32,6 @@ class ListeningHost final : public ForwardingHost {
     std::vector<unsigned>& tones_;
 };
 
-struct HostSwap {
-    Host& previous;
-    ~HostSwap() { SetHost(&previous); }
-};
-
 // No two neighbours alike, and every colour, so that a box put back one pixel off shows.
 void CoverScreen() {
     for (int y = 0; y < ScreenHeight; ++y)
@@ -63,23 +58,23 @@ DialogRun RunDialog(std::string_view script, const std::function<void()>& body) 
     fs::create_directories(out);
     auto program = [&]() -> int {
         ListeningHost listening(CurrentHost(), run.tones);
-        HostSwap swap{CurrentHost()};
-        SetHost(&listening);
-        try {
-            InitGraph("");
-            CoverScreen();
-            MouseReset();
-            MouseHide();
-            run.before = Screen();
-            body();
-            run.after = Screen();
-            run.pointerHiddenAfter = !MouseDriverPointerVisible();
-            MouseShow();
-            run.oneShowShowsPointer = MouseDriverPointerVisible();
-        } catch (const ProgramExit& exit) {
-            return exit.code;
-        }
-        return 0;
+        return UnderHost(listening, [&]() -> int {
+            try {
+                InitGraph("");
+                CoverScreen();
+                MouseReset();
+                MouseHide();
+                run.before = Screen();
+                body();
+                run.after = Screen();
+                run.pointerHiddenAfter = !MouseDriverPointerVisible();
+                MouseShow();
+                run.oneShowShowsPointer = MouseDriverPointerVisible();
+            } catch (const ProgramExit& exit) {
+                return exit.code;
+            }
+            return 0;
+        });
     };
     ReplayOptions options;
     options.out = out;

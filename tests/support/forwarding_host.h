@@ -20,3 +20,13 @@ class ForwardingHost : public Host {
   private:
     Host& inner_;
 };
+
+// Runs body with host as the current host; the one before comes back afterwards, even when body throws.
+template <typename Body> auto UnderHost(Host& host, Body body) {
+    struct Restore {
+        Host& previous;
+        ~Restore() { SetHost(&previous); }
+    } restore{CurrentHost()};
+    SetHost(&host);
+    return body();
+}

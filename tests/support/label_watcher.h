@@ -36,14 +36,8 @@ class LabelWatcher final : public ForwardingHost {
 
 // Runs body under a LabelWatcher; labels (UTF-8, one per change) are kept even when body throws.
 template <typename Body> auto WatchLabels(std::vector<std::string>& labels, LabelHook onLabel, Body body) {
-    Host& previous = CurrentHost();
-    LabelWatcher watcher(previous, labels, std::move(onLabel));
-    SetHost(&watcher);
-    struct Restore {
-        Host& host;
-        ~Restore() { SetHost(&host); }
-    } restore{previous};
-    return body();
+    LabelWatcher watcher(CurrentHost(), labels, std::move(onLabel));
+    return UnderHost(watcher, body);
 }
 
 struct WatchedGame {

@@ -689,19 +689,19 @@ INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(Esc
 // the person's turn, a key for the elimination notice.
 class AnsweringHost final : public ForwardingHost {
   public:
-    AnsweringHost(Host& inner, std::function<void(const std::string&)> onLabel)
-        : ForwardingHost(inner), onLabel_(std::move(onLabel)) {}
+    AnsweringHost(Host& inner, std::set<std::string>& labels, std::function<void(const std::string&)> onLabel)
+        : ForwardingHost(inner), labels_(labels), onLabel_(std::move(onLabel)) {}
     void WaitPoint(std::string_view label) override {
         const std::string l(label);
-        labels.insert(l);
+        labels_.insert(l);
         onLabel_(l);
         if (KeyboardEmpty() && (l == "turn:1" || l == "key:eliminated"))
             PushCharacter(l == "turn:1" ? KeyEnter : ' ');
         ForwardingHost::WaitPoint(label);
     }
-    std::set<std::string> labels;
 
   private:
+    std::set<std::string>& labels_;
     std::function<void(const std::string&)> onLabel_;
 };
 
@@ -725,25 +725,13 @@ TEST(ComputerTurnGame, PlayerHandedToTheComputerShootsAndTheGameGoesOn) {
     const int status = RunReplayProgram(
         script,
         [&] {
-            AnsweringHost answering(CurrentHost(), [&](const std::string& label) {
+            AnsweringHost answering(CurrentHost(), labels, [&](const std::string& label) {
                 if (label == "turn:1") humanFlag = Players[1].human;
                 if (label != "key:statistics" || computerShots >= 0) return;
                 computerShots = Players[1].shots;
                 living = (Players[0].health > 0 ? 1 : 0) + (Players[1].health > 0 ? 1 : 0);
             });
-            Host& previous = CurrentHost();
-            SetHost(&answering);
-            int result = 0;
-            try {
-                result = KovrelMain();
-            } catch (...) {
-                SetHost(&previous);
-                labels = answering.labels;
-                throw;
-            }
-            SetHost(&previous);
-            labels = answering.labels;
-            return result;
+            return UnderHost(answering, KovrelMain);
         },
         options);
     EXPECT_EQ(status, 0);
