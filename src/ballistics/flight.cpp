@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int MarkerRow = 31;
-constexpr int MarkerSize = 4;
-
 // One key per step; only "s" does anything: it switches the sound effects.
 void PollFlightKey() {
     if (!KeyPressed()) return;

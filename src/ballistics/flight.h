@@ -8,6 +8,10 @@
 // early and leave the rest of the shot to their own flights.
 void FlyShell(int x0, int y0, int power, int angle);
 
+// The position marker of every flight: a 5 x 5 block in rows 31 to 35, in the projectile's column.
+constexpr int MarkerRow = 31;
+constexpr int MarkerSize = 4;
+
 // The position marker under the status bar: a (size+1)-square block, nothing when y <= 30.
 void FillBlock(int x, int y, int colour, int size);
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int MarkerRow = 31;
-constexpr int MarkerSize = 4;
 constexpr int Pigeon = 9;
 // Its flash is the cluster bomb's; the damage and the crater stay the fired kind's own.
 constexpr int GuidedFlashKind = 4;

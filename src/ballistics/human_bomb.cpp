@@ -19,8 +19,6 @@ namespace {
 
 constexpr int HumanBombKind = 10;
 constexpr int KamikazeKind = 11;
-constexpr int MarkerRow = 31;
-constexpr int MarkerSize = 4;
 constexpr int FirstHiddenColumn = 634; // the figure's box would run off the right edge
 constexpr int WalkStride = 5;
 constexpr int StepLimit = 15; // rows the figure cannot climb or drop in one stride

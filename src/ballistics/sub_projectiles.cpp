@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int MaxSubProjectiles = 10;
-constexpr int MarkerRow = 31;
-constexpr int MarkerSize = 4;
 // The cluster bomb's first impact flashes with the homing missile's disc while its bomblets rise.
 constexpr int ClusterFlashKind = 8;
 constexpr int ClusterFlashFrames = 16;
