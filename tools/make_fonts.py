@@ -6,7 +6,9 @@ The glyphs come from the console fonts of Debian's console-setup-linux package (
     /usr/share/consolefonts/Uni2-VGA8.psf.gz and /usr/share/consolefonts/Uni2-VGA16.psf.gz
 Each code page 437 character is looked up by its Unicode value in the font's Unicode table. The few
 characters the 8 x 8 font lacks are drawn by hand below (HAND_DRAWN); those the 8 x 16 font lacks are
-the 8 x 8 glyphs with every row doubled. The generated file lists both.
+the 8 x 8 glyphs with every row doubled. The fonts show the double-line box characters (U+2550 to
+U+256C) with their single-line glyphs, so those are drawn here for both sizes (box_glyph). The generated
+file lists all of them.
 
 Usage: tools/make_fonts.py [font directory] > src/platform/font_data.cpp
 """
@@ -153,6 +155,63 @@ def read_psf(path, expected_height):
     sys.exit(f"{path}: not a PSF font")
 
 
+# The double-line box characters: the weight of each arm (up, down, left, right), 1 single, 2 double.
+BOX_ARMS = {
+    0x2550: (0, 0, 2, 2), 0x2551: (2, 2, 0, 0), 0x2552: (0, 1, 0, 2), 0x2553: (0, 2, 0, 1),
+    0x2554: (0, 2, 0, 2), 0x2555: (0, 1, 2, 0), 0x2556: (0, 2, 1, 0), 0x2557: (0, 2, 2, 0),
+    0x2558: (1, 0, 0, 2), 0x2559: (2, 0, 0, 1), 0x255A: (2, 0, 0, 2), 0x255B: (1, 0, 2, 0),
+    0x255C: (2, 0, 1, 0), 0x255D: (2, 0, 2, 0), 0x255E: (1, 1, 0, 2), 0x255F: (2, 2, 0, 1),
+    0x2560: (2, 2, 0, 2), 0x2561: (1, 1, 2, 0), 0x2562: (2, 2, 1, 0), 0x2563: (2, 2, 2, 0),
+    0x2564: (0, 1, 2, 2), 0x2565: (0, 2, 1, 1), 0x2566: (0, 2, 2, 2), 0x2567: (1, 0, 2, 2),
+    0x2568: (2, 0, 1, 1), 0x2569: (2, 0, 2, 2), 0x256A: (1, 1, 2, 2), 0x256B: (2, 2, 1, 1),
+    0x256C: (2, 2, 2, 2),
+}
+
+
+def box_glyph(u, height):
+    """A box character in the fonts' own geometry: single lines are the 2-pixel column 3..4 and the row
+    at mid height (4 or 7); double lines are the columns 2 and 5 and the rows either side of mid height.
+    Where two double arms meet, the outer lines join at the outer corner and the inner ones at the
+    inner corner."""
+    up, down, left, right = BOX_ARMS[u]
+    mid = 4 if height == 8 else 7
+    top, bottom = mid - 1, mid + 1  # the rows of a double horizontal line
+    vl, vr = 2, 5                   # the columns of a double vertical line
+    horizontal_double = 2 in (left, right)
+    vertical_double = 2 in (up, down)
+    lit = set()
+
+    def hline(row, x0, x1):
+        lit.update((x, row) for x in range(x0, x1 + 1))
+
+    def vline(col, y0, y1):
+        lit.update((col, y) for y in range(y0, y1 + 1))
+
+    if left == 1:
+        hline(mid, 0, vl if vertical_double else 4)
+    if right == 1:
+        hline(mid, vr if vertical_double else 3, 7)
+    if up == 1:
+        vline(3, 0, top if horizontal_double else mid)
+        vline(4, 0, top if horizontal_double else mid)
+    if down == 1:
+        vline(3, bottom if horizontal_double else mid, height - 1)
+        vline(4, bottom if horizontal_double else mid, height - 1)
+    if left == 2:
+        hline(top, 0, vl if up == 2 else vr if down == 2 else 4)
+        hline(bottom, 0, vl if down == 2 else vr if up == 2 else 4)
+    if right == 2:
+        hline(top, vr if up == 2 else vl if down == 2 else 3, 7)
+        hline(bottom, vr if down == 2 else vl if up == 2 else 3, 7)
+    if up == 2:
+        vline(vl, 0, top if left == 2 else bottom if right == 2 else mid)
+        vline(vr, 0, top if right == 2 else bottom if left == 2 else mid)
+    if down == 2:
+        vline(vl, bottom if left == 2 else top if right == 2 else mid, height - 1)
+        vline(vr, bottom if right == 2 else top if left == 2 else mid, height - 1)
+    return bytes(sum(0x80 >> x for x in range(8) if (x, y) in lit) for y in range(height))
+
+
 def hand_drawn(u):
     return bytes(int(r.replace("#", "1").replace(".", "0"), 2) for r in HAND_DRAWN[u])
 
@@ -166,6 +225,9 @@ def build_small(directory):
         u = cp437_unicode(code)
         if u is None:
             result.append(bytes(8))
+        elif u in BOX_ARMS:
+            result.append(box_glyph(u, 8))
+            drawn.append(code)
         elif u in table:
             result.append(bytes(glyphs[table[u]]))
         elif u in HAND_DRAWN:
@@ -184,6 +246,8 @@ def build_large(directory, small):
         u = cp437_unicode(code)
         if u is None:
             result.append(bytes(16))
+        elif u in BOX_ARMS:
+            result.append(box_glyph(u, 16))
         elif u in table:
             result.append(bytes(glyphs[table[u]]))
         else:
@@ -213,7 +277,8 @@ def main():
     print(f"// Glyphs from {SOURCES[8]} and {SOURCES[16]} of /usr/share/consolefonts (Debian")
     print("// console-setup-linux, public domain), chosen by the Unicode value of each code page 437 character.")
     for text in (f"8 x 8 glyphs drawn by hand: {described(drawn)}.",
-                 f"8 x 16 glyphs made from the 8 x 8 ones, rows doubled: {described(doubled)}."):
+                 f"8 x 16 glyphs made from the 8 x 8 ones, rows doubled: {described(doubled)}.",
+                 "The double-line box characters are drawn here at both sizes."):
         for line in textwrap.wrap(text, 100):
             print("// " + line)
     print('#include "platform/font.h"')

@@ -72,3 +72,21 @@ TEST_F(VideoMemory, ResetPutsTheMachineBackToItsStart) {
 }
 
 } // namespace
+
+// The title screen's frames are double lines: each double box character must differ from its single
+// counterpart and show two lines across the cell's middle, in both fonts.
+TEST(Fonts, DoubleLineBoxCharactersAreDouble) {
+    struct Pair {
+        int doubled, single;
+    };
+    const Pair pairs[] = {{205, 196}, {186, 179}, {201, 218}, {187, 191}, {200, 192}, {188, 217}, {206, 197}};
+    for (const Pair& p : pairs) {
+        EXPECT_NE(Font8x8[p.doubled], Font8x8[p.single]) << p.doubled;
+        EXPECT_NE(Font8x16[p.doubled], Font8x16[p.single]) << p.doubled;
+    }
+    // ═ : two full rows around the middle; ║ : two columns in every row.
+    int fullRows = 0;
+    for (std::uint8_t row : Font8x16[205]) fullRows += row == 0xFF;
+    EXPECT_EQ(fullRows, 2);
+    for (std::uint8_t row : Font8x16[186]) EXPECT_EQ(__builtin_popcount(row), 2);
+}
