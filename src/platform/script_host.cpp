@@ -278,6 +278,7 @@ class ScriptHost final : public Host {
     bool passedWaitPoint_ = true; // a wait point passed since the last hand-over
     bool clickDown_ = false;
     int clickReads_ = 0;
+    int clickPasses_ = 0; // wait points passed while the click is down
     bool closeRequested_ = false;
     int stopped_ = -1;
     std::string lastLabel_;
@@ -352,17 +353,21 @@ void ScriptHost::HandOver(bool keys) {
     MouseDriverButtons(input.buttons);
     clickDown_ = true;
     clickReads_ = 0;
+    clickPasses_ = 0;
 }
 
 // A click's button stays down until the program, having read it down, comes back to a wait point:
-// every read of that pass sees it, as a person's click outlasts one pass of a loop.
+// every read of that pass sees it, as a person's click outlasts one pass of a loop. A screen that
+// never reads the mouse (one that waits for a key) lets it go at its second wait point, as a person's
+// click ends whether anything looked at it or not.
 void ScriptHost::MouseRead() {
     if (!clickDown_) HandOver(false);
     if (clickDown_) clickReads_ = 1;
 }
 
 void ScriptHost::ReleaseClick() {
-    if (!clickDown_ || clickReads_ == 0) return;
+    if (!clickDown_) return;
+    if (clickReads_ == 0 && ++clickPasses_ < 2) return;
     MouseDriverButtons(0);
     clickDown_ = false;
     passedWaitPoint_ = false; // the release must be seen before anything else arrives

@@ -13,6 +13,7 @@
 #include "platform/crt.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
@@ -226,6 +227,20 @@ TEST(ScriptMouse, AClickLastsTheWholePassThatReadsIt) {
         StandForever("done");
     });
     EXPECT_EQ(reads, (std::vector<std::uint16_t>{1, 1, 0, 0, 0, 0}));
+}
+
+TEST(ScriptMouse, AClickOnAScreenThatOnlyWaitsForAKeyDoesNotHoldUpWhatFollows) {
+    std::vector<int> keys;
+    const int status = RunReplayProgram("await keys\nclick 5 5\nkey x\nawait done\n", [&]() -> int {
+        while (keys.empty()) {
+            WaitPoint("keys");
+            if (KeyPressed()) keys.push_back(ReadKey());
+        }
+        StandForever("done");
+    });
+    EXPECT_EQ(status, ScriptRanOut); // the await for "done" was met
+    EXPECT_EQ(keys, (std::vector<int>{'x'}));
+    EXPECT_EQ(MouseDriverButtonsHeld(), 0);
 }
 
 TEST(ScriptMouse, TwoClicksInARowAreSeenAsTwoPresses) {
