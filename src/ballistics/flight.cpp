@@ -15,15 +15,6 @@
 
 namespace {
 
-// One key per step; only "s" does anything: it switches the sound effects.
-void PollFlightKey() {
-    if (!KeyPressed()) return;
-    const std::uint8_t key = ReadKey();
-    if (key != 's' && key != 'S') return;
-    Options.soundOn = Options.soundOn == 0 ? 1 : 0;
-    NoSound();
-}
-
 bool InTankBox(const Player& tank, int x, int y) {
     return tank.x - 8 <= x && x <= tank.x + 4 && tank.y <= y && y <= tank.y + 6;
 }
@@ -71,10 +62,10 @@ bool ShotHits(int x, int y) {
     return y >= Terrain[WrapColumn(x)] || HitsTankBox(x, y);
 }
 
-std::optional<std::uint8_t> PollPausableFlightKey() {
+std::optional<std::uint8_t> PollFlightKey(FlightPause pause) {
     if (!KeyPressed()) return std::nullopt;
     const std::uint8_t key = ReadKey();
-    if (key == KeyEscape) InGameOptionsMenu();
+    if (key == KeyEscape && pause == FlightPause::Esc) InGameOptionsMenu();
     if (key == 's' || key == 'S') {
         NoSound();
         Options.soundOn = Options.soundOn == 0 ? 1 : 0;
@@ -94,7 +85,7 @@ void FlyShell(int x0, int y0, int power, int angle) {
     int px = x0;
     int py = y0;
     do {
-        PollFlightKey();
+        PollFlightKey(FlightPause::None); // a shell's flight goes on whatever is typed
         t += 0.01;
         if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
         const Player& shooter = Current();

@@ -29,6 +29,9 @@ bool ShotHits(int x, int y);
 // True when (x, y) is in the box of any player slot 0..lastPlayer, dead or alive.
 bool HitsTankBox(int x, int y);
 
-// The key of a step of the flights that may be paused: Esc opens the in-game options and the flight
-// goes on when they close; "s" switches the sound effects. Returns the key read, if one was waiting.
-std::optional<std::uint8_t> PollPausableFlightKey();
+enum class FlightPause { None, Esc };
+
+// The key of one flight step, if one waits: "s" switches the sound effects; in the flights that may
+// be paused (FlightPause::Esc) Esc opens the in-game options and the flight goes on when they close.
+// Returns the key read.
+std::optional<std::uint8_t> PollFlightKey(FlightPause pause);

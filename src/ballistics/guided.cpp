@@ -40,7 +40,7 @@ void PigeonClimbs(GuidedPath& path) {
 }
 
 void GuidedStep(GuidedPath& path) {
-    if (const auto key = PollPausableFlightKey()) Match.lastKey = *key;
+    if (const auto key = PollFlightKey(FlightPause::Esc)) Match.lastKey = *key;
     path.s += 0.05;
     if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
     const Player& shooter = Current();

@@ -84,13 +84,11 @@ void MoveShotTo(ShellPoint p) {
     Match.shotY = static_cast<std::int16_t>(p.y);
 }
 
-// One key per step, remembered: Enter read in the air sets the bomb off on landing.
-void PollFlightKey(int& lastKey) {
-    if (!KeyPressed()) return;
-    lastKey = ReadKey();
-    if (lastKey != 's' && lastKey != 'S') return;
-    Options.soundOn = Options.soundOn == 0 ? 1 : 0;
-    NoSound();
+// The figure leaves (x, y): the flight's position starts there, with the background under it saved.
+void TakeOff(int x, int y, FigureImages& images) {
+    Match.shotX = static_cast<std::int16_t>(x);
+    Match.shotY = static_cast<std::int16_t>(y);
+    SaveBackground(images.background, x, y);
 }
 
 // The throw from the barrel: a shell's flight that only the ground ends, without trail.
@@ -98,11 +96,10 @@ int FlyFigure(int x0, int y0, int power, int angle, FigureImages& images) {
     const int weight = Weapons[HumanBombKind].weight;
     int lastKey = NoKey;
     Float48 t = 0;
-    Match.shotX = static_cast<std::int16_t>(x0);
-    Match.shotY = static_cast<std::int16_t>(y0);
-    SaveBackground(images.background, x0, y0);
+    TakeOff(x0, y0, images);
     do {
-        PollFlightKey(lastKey);
+        // Remembered: Enter read in the air sets the bomb off on landing.
+        if (const auto key = PollFlightKey(FlightPause::None)) lastKey = *key;
         t += 0.01;
         if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
         FillBlock(Match.shotX, MarkerRow, Black, MarkerSize);
@@ -124,9 +121,7 @@ void Jump(Walker& w, int angle, FigureImages& images) {
     const int jx = w.x;
     const int jy = w.y;
     Float48 t = 0;
-    Match.shotX = static_cast<std::int16_t>(jx);
-    Match.shotY = static_cast<std::int16_t>(jy);
-    SaveBackground(images.background, jx, jy);
+    TakeOff(jx, jy, images);
     do {
         SetPen(Black);
         DrawWalker(Match.shotX, Match.shotY);

@@ -110,7 +110,7 @@ void FlyAll(Salvo& salvo) {
     while (salvo.landed < salvo.n) {
         if (Match.activeWeapon == Cluster && ++flash < ClusterFlashFrames)
             ExplosionFrame(Match.shotX, Match.shotY, ClusterFlashKind, flash);
-        PollPausableFlightKey();
+        PollFlightKey(FlightPause::Esc);
         t += 0.01 * (salvo.n - salvo.landed);
         for (int j = 0; j < salvo.n; ++j)
             if (salvo.subs[j].active == 1) MoveSub(salvo, j, t);
