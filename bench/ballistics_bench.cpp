@@ -6,11 +6,11 @@
 #include "ballistics/explosions.h"
 #include "ballistics/flight.h"
 #include "battlefield/scene.h"
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/random.h"
 #include "platform/video.h"
+#include "records/records.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "battlefield/scene.h"
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/random.h"
 #include "platform/video.h"
+#include "records/records.h"
 
 namespace {
 

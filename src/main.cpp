@@ -1,8 +1,8 @@
 // Kovrel in a window on the desktop.
 #include "game/startup.h"
+#include "hosts/window/window_host.h"
 #include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/window_host.h"
 
 int main() {
     WindowHost host;

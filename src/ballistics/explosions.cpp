@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "ballistics/flight.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 

@@ -5,13 +5,12 @@
 
 #include "ballistics/explosions.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
-#include "screens/in_game_options.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 
@@ -62,10 +61,10 @@ bool ShotHits(int x, int y) {
     return y >= Terrain[WrapColumn(x)] || HitsTankBox(x, y);
 }
 
-std::optional<std::uint8_t> PollFlightKey(FlightPause pause) {
+std::optional<std::uint8_t> PollFlightKey(PauseAction onEscape) {
     if (!KeyPressed()) return std::nullopt;
     const std::uint8_t key = ReadKey();
-    if (key == KeyEscape && pause == FlightPause::Esc) InGameOptionsMenu();
+    if (key == KeyEscape && onEscape != nullptr) onEscape();
     if (key == 's' || key == 'S') {
         NoSound();
         Options.soundOn = Options.soundOn == 0 ? 1 : 0;
@@ -85,7 +84,7 @@ void FlyShell(int x0, int y0, int power, int angle) {
     int px = x0;
     int py = y0;
     do {
-        PollFlightKey(FlightPause::None); // a shell's flight goes on whatever is typed
+        PollFlightKey(nullptr); // a shell's flight goes on whatever is typed
         t += 0.01;
         if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
         const Player& shooter = Current();

@@ -29,9 +29,10 @@ bool ShotHits(int x, int y);
 // True when (x, y) is in the box of any player slot 0..lastPlayer, dead or alive.
 bool HitsTankBox(int x, int y);
 
-enum class FlightPause { None, Esc };
+// What Esc does during the flights that may be paused (the game opens its options menu there); the
+// flight goes on when it returns. Null where Esc is an ordinary key.
+using PauseAction = void (*)();
 
-// The key of one flight step, if one waits: "s" switches the sound effects; in the flights that may
-// be paused (FlightPause::Esc) Esc opens the in-game options and the flight goes on when they close.
-// Returns the key read.
-std::optional<std::uint8_t> PollFlightKey(FlightPause pause);
+// The key of one flight step, if one waits: "s" switches the sound effects, Esc calls onEscape when
+// there is one. Returns the key read.
+std::optional<std::uint8_t> PollFlightKey(PauseAction onEscape);

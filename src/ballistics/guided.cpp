@@ -7,12 +7,12 @@
 #include "ballistics/flight.h"
 #include "ballistics/special_weapons.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void PigeonClimbs(GuidedPath& path) {
     if (path.y + 50 - Random(20) > GroundAt(path.x) && std::abs(path.tx - path.x) > 20) path.y0 -= Random(2);
 }
 
-void GuidedStep(GuidedPath& path) {
-    if (const auto key = PollFlightKey(FlightPause::Esc)) Match.lastKey = *key;
+void GuidedStep(GuidedPath& path, PauseAction onEscape) {
+    if (const auto key = PollFlightKey(onEscape)) Match.lastKey = *key;
     path.s += 0.05;
     if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
     const Player& shooter = Current();
@@ -73,14 +73,14 @@ void LastLeg(const GuidedPath& path) {
 
 } // namespace
 
-void FlyGuided(int x0, int y0, int targetX, int targetY) {
+void FlyGuided(int x0, int y0, int targetX, int targetY, PauseAction onEscape) {
     const Float48 dy = (targetY - y0) / 10.0;
     const Float48 dx = (targetX - x0) / 10.0;
     GuidedPath path{x0, y0, targetX, targetY, 5 * std::sqrt(dy * dy + dx * dx), 0, Float48(x0), Float48(y0)};
     Match.shotLanded = 0;
     Match.guidedFlight = 1;
     if (path.d > 0) {
-        do GuidedStep(path);
+        do GuidedStep(path, onEscape);
         while (path.s < path.d && Match.shotLanded != 1);
     }
     if (Match.shotLanded != 1) {

@@ -8,12 +8,12 @@
 #include "ballistics/flight.h"
 #include "ballistics/special_weapons.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ int FlyFigure(int x0, int y0, int power, int angle, FigureImages& images) {
     TakeOff(x0, y0, images);
     do {
         // Remembered: Enter read in the air sets the bomb off on landing.
-        if (const auto key = PollFlightKey(FlightPause::None)) lastKey = *key;
+        if (const auto key = PollFlightKey(nullptr)) lastKey = *key;
         t += 0.01;
         if (Options.soundOn == 1) Sound(static_cast<unsigned>(800 - Match.shotY));
         FillBlock(Match.shotX, MarkerRow, Black, MarkerSize);

@@ -1,7 +1,10 @@
 // The weapons whose shot goes on after, or instead of, a plain shell flight.
 #pragma once
 
-void FlySubProjectiles();
-void FlyGuided(int x0, int y0, int targetX, int targetY);
+#include "ballistics/flight.h"
+
+// Esc during these flights calls onEscape (the game's options menu), then the flight goes on.
+void FlySubProjectiles(PauseAction onEscape);
+void FlyGuided(int x0, int y0, int targetX, int targetY, PauseAction onEscape);
 void FlyHumanBomb(int x0, int y0, int power, int angle);
 void KamikazeBlast();

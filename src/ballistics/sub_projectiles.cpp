@@ -10,12 +10,12 @@
 #include "ballistics/flight.h"
 #include "ballistics/special_weapons.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 
@@ -104,13 +104,13 @@ void MoveSub(Salvo& salvo, int j, Float48 t) {
     salvo.impacts[j] = {Match.shotX, Match.shotY};
 }
 
-void FlyAll(Salvo& salvo) {
+void FlyAll(Salvo& salvo, PauseAction onEscape) {
     Float48 t = 0;
     int flash = -1;
     while (salvo.landed < salvo.n) {
         if (Match.activeWeapon == Cluster && ++flash < ClusterFlashFrames)
             ExplosionFrame(Match.shotX, Match.shotY, ClusterFlashKind, flash);
-        PollFlightKey(FlightPause::Esc);
+        PollFlightKey(onEscape);
         t += 0.01 * (salvo.n - salvo.landed);
         for (int j = 0; j < salvo.n; ++j)
             if (salvo.subs[j].active == 1) MoveSub(salvo, j, t);
@@ -138,10 +138,10 @@ void DetonateAll(const Salvo& salvo) {
 
 } // namespace
 
-void FlySubProjectiles() {
+void FlySubProjectiles(PauseAction onEscape) {
     Salvo salvo;
     LaunchAll(salvo);
-    FlyAll(salvo);
+    FlyAll(salvo, onEscape);
     NoSound();
     JointFlash(salvo);
     NoSound();

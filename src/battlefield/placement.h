@@ -1,7 +1,7 @@
 // Setting the tanks' start positions.
 #pragma once
 
-#include "game/records.h"
+#include "records/records.h"
 
 // "Définissez la position d'" before a name that starts with a vowel or Y, "... de " otherwise.
 PString PlacementPrompt(const PString& name);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 

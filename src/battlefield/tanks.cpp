@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/graph.h"
+#include "records/float48.h"
+#include "records/records.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include "ballistics/special_weapons.h"
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "game/startup.h"
 #include "platform/graph.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 #include "screens/help_viewer.h"
+#include "screens/in_game_options.h"
 #include "screens/missile_info.h"
 #include "screens/rename.h"
 #include "screens/starting_options.h"
@@ -178,16 +179,16 @@ void FireShot() {
     if ((kind >= 0 && kind <= 5) || kind == 8 || kind == 9)
         FlyShell(x0, y0, me.power, me.angle);
     else if (kind == 6 || kind == 7)
-        FlySubProjectiles();
+        FlySubProjectiles(InGameOptionsMenu);
     else if (kind == 10)
         FlyHumanBomb(x0, y0, me.power, me.angle);
     else if (kind == 11)
         KamikazeBlast();
     ++Current().shots;
     if ((kind == 8 || kind == 9) && Match.shotLanded == 0)
-        FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY);
-    if (kind == 5 && Match.shotLanded != 1) FlySubProjectiles();
-    if (kind == 4) FlySubProjectiles();
+        FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY, InGameOptionsMenu);
+    if (kind == 5 && Match.shotLanded != 1) FlySubProjectiles(InGameOptionsMenu);
+    if (kind == 4) FlySubProjectiles(InGameOptionsMenu);
 }
 
 // The end-of-round menu: shown until the game goes on or is abandoned.

@@ -2,7 +2,7 @@
 // then the main loop.
 #pragma once
 
-#include "game/records.h"
+#include "records/records.h"
 
 // Runs the whole program on the current host; returns the exit code.
 int KovrelMain();

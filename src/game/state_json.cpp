@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "ui/mouse.h"
 
 namespace {

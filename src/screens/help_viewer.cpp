@@ -4,10 +4,10 @@
 #include <iterator>
 #include <string>
 
-#include "game/records.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "records/records.h"
 #include "ui/dialogs.h"
 #include "ui/panel.h"
 

@@ -4,9 +4,9 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "records/records.h"
 #include "screens/missile_info.h"
 #include "screens/rename.h"
 #include "screens/statistics.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "game/records.h"
 #include "platform/graph.h"
+#include "records/records.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
 

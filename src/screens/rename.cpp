@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "game/records.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "records/records.h"
 #include "screens/help_viewer.h"
 #include "ui/menus.h"
 

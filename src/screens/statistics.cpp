@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/graph.h"
+#include "records/float48.h"
+#include "records/records.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/graph.h"
+#include "records/float48.h"
+#include "records/records.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
 #include "ui/panel.h"

@@ -9,11 +9,11 @@
 #include "ballistics/explosions.h"
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "records/float48.h"
+#include "records/records.h"
 #include "ui/picture.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "battlefield/tanks.h"
-#include "game/float48.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "records/float48.h"
+#include "records/records.h"
 #include "screens/in_game_options.h"
 #include "turns/human_turn.h"
 

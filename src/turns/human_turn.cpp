@@ -4,11 +4,11 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "records/records.h"
 #include "screens/help_viewer.h"
 #include "screens/in_game_options.h"
 #include "turns/commands.h"

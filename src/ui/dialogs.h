@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/records.h"
+#include "records/types.h"
 
 enum ButtonSet : int { ButtonsOkCancel = 0, ButtonsYesNo = 1, ButtonsOk = 2 };
 

@@ -5,6 +5,7 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "records/records.h"
 #include "ui/dialog_frame.h"
 #include "ui/dialogs.h"
 #include "ui/mouse.h"

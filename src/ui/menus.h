@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game/records.h"
+#include "records/types.h"
 
 constexpr int MenuEscape = -1;
 constexpr int MenuHelp = -2;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/records.h"
+#include "records/types.h"
 
 struct PcxPicture {
     PString fileName;

@@ -4,12 +4,12 @@
 
 #include "ballistics/explosions.h"
 #include "ballistics/flight.h"
-#include "game/records.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "ballistics/flight.h"
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 
 namespace {

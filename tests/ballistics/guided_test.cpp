@@ -9,10 +9,11 @@
 
 #include "ballistics/flight.h"
 #include "ballistics/special_weapons.h"
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "records/records.h"
+#include "screens/in_game_options.h"
 #include "support/battlefield_fixture.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
         const std::vector<ShotStep> lastLeg = host.steps;
 
         Arm(8, 470);
-        FlyGuided(c.x0, c.y0, c.tx, c.ty);
+        FlyGuided(c.x0, c.y0, c.tx, c.ty, InGameOptionsMenu);
         EXPECT_EQ(Match.guidedFlight, 1);
         EXPECT_EQ(Match.shotLanded, 1);
         ASSERT_GE(host.steps.size(), lastLeg.size());
@@ -91,7 +92,7 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
 TEST_F(GuidedTest, APathBelowTheGroundExplodesWhereItEntersIt) {
     Arm(8, 400);
     PlaceTank(1, 320, 393); // 15 from where the path goes in
-    FlyGuided(300, 300, 310, 450);
+    FlyGuided(300, 300, 310, 450, InGameOptionsMenu);
     EXPECT_EQ(Match.shotLanded, 1);
     EXPECT_EQ(Match.shotX, 307);
     EXPECT_EQ(Match.shotY, 400);
@@ -108,7 +109,7 @@ TEST_F(GuidedTest, ThePigeonClimbsNearTheGroundButNeverWithinTwentyColumnsOfTheT
     for (int kind : {8, 9}) {
         SCOPED_TRACE(kind);
         Arm(kind, 400);
-        FlyGuided(200, 300, 300, 400); // the target lies on the ground
+        FlyGuided(200, 300, 300, 400, InGameOptionsMenu); // the target lies on the ground
         ASSERT_EQ(Match.shotLanded, 1);
         EXPECT_EQ(Match.shotX, 300);
         EXPECT_EQ(Match.shotY, 400);
@@ -146,7 +147,7 @@ TEST_F(GuidedTest, AKeyReadOnTheWayIsLeftInLastKey) {
             if (host.waits.size() > 1000) throw std::runtime_error("the options menu stays open");
             if (KeyboardEmpty()) PushCharacter(KeyEnter);
         };
-        FlyGuided(300, 200, 300, 100);
+        FlyGuided(300, 200, 300, 100, InGameOptionsMenu);
         EXPECT_EQ(Match.lastKey, c.key);
         EXPECT_EQ(Options.soundOn, c.soundOn);
         EXPECT_EQ(std::count(host.waits.begin(), host.waits.end(), "menu:Options") > 0, c.key == KeyEscape);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "support/dialog_harness.h"
 #include "support/turn_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "battlefield/scene.h"
-#include "game/records.h"
 #include "platform/random.h"
+#include "records/records.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "game/main_loop.h"
-#include "game/records.h"
 #include "game/startup.h"
+#include "hosts/script/script_host.h"
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "platform/host.h"
-#include "platform/script_host.h"
+#include "records/records.h"
 #include "support/label_watcher.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"

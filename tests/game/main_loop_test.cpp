@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/main_loop.h"
-#include "game/records.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
 #include "support/turn_fixture.h"

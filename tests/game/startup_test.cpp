@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/replay_runner.h"
 
 namespace fs = std::filesystem;

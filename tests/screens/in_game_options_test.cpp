@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "game/startup.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "screens/in_game_options.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "battlefield/tanks.h"
-#include "game/records.h"
+#include "hosts/script/script_host.h"
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
-#include "platform/script_host.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "screens/starting_options.h"
 #include "support/dialog_harness.h"
 #include "support/forwarding_host.h"

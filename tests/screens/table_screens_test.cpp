@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "screens/missile_info.h"
 #include "screens/statistics.h"
 #include "support/capture_host.h"

@@ -1,11 +1,11 @@
 #include "support/battlefield_fixture.h"
 
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/capture_host.h"
 
 void WatchingHost::WaitPoint(std::string_view label) {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/video.h"
+#include "records/records.h"
 
 struct ShotStep {
     int x, y;

@@ -1,8 +1,8 @@
 #include "support/replay_runner.h"
 
-#include "game/records.h"
 #include "game/startup.h"
 #include "game/state_json.h"
+#include "hosts/script/script_host.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -10,8 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
-#include "platform/script_host.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"
 

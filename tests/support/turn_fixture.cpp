@@ -2,8 +2,8 @@
 
 #include "battlefield/scene.h"
 #include "game/main_loop.h"
-#include "game/records.h"
 #include "platform/graph.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 #include "turns/human_turn.h"
 

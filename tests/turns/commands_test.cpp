@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "game/startup.h"
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
 #include "support/label_watcher.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "game/records.h"
 #include "platform/graph.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
 #include "support/screen_text.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "game/records.h"
+#include "records/records.h"
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "platform/cp437.h"
 #include "platform/graph.h"
+#include "records/records.h"
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 

@@ -9,9 +9,9 @@
 
 #include "game/startup.h"
 #include "game/state_json.h"
+#include "hosts/script/script_host.h"
 #include "platform/dos.h"
 #include "platform/random.h"
-#include "platform/script_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/speaker_audio.h"
+#include "hosts/window/speaker_audio.h"
 
 #include <SDL2/SDL.h>
 

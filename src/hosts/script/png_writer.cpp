@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "hosts/script/png_writer.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/script_host.h"
+#include "hosts/script/script_host.h"
 
 #include <array>
 #include <cctype>
@@ -8,12 +8,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "hosts/script/png_writer.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/png_writer.h"
 #include "platform/video.h"
 
 namespace fs = std::filesystem;

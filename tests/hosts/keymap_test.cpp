@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "hosts/window/keymap.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>

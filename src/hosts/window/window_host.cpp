@@ -1,4 +1,4 @@
-#include "platform/window_host.h"
+#include "hosts/window/window_host.h"
 
 #include <SDL2/SDL.h>
 
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "hosts/window/keymap.h"
+#include "hosts/window/speaker_audio.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
-#include "platform/keymap.h"
 #include "platform/mouse_driver.h"
-#include "platform/speaker_audio.h"
 
 namespace {
 

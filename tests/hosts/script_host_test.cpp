@@ -1,4 +1,4 @@
-#include "platform/script_host.h"
+#include "hosts/script/script_host.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/records.h"
 #include "platform/crt.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
+#include "records/records.h"
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
 #include "ui/mouse.h"

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cp437.h"
-
-// A text of at most 255 characters in code page 437.
-using PString = std::string;
+#include "records/types.h"
 
 constexpr int MaxPlayers = 8;
 constexpr int WeaponKinds = 12;
@@ -95,11 +92,6 @@ struct Scenery {
     std::int16_t moonRadius = 0;
     std::int16_t moonPhase = 0;
     std::array<Star, StarCount> stars{};
-};
-
-struct MenuItem {
-    PString text;
-    std::uint8_t enabled = 0;
 };
 
 extern std::array<Player, MaxPlayers> Players;

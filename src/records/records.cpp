@@ -1,4 +1,4 @@
-#include "game/records.h"
+#include "records/records.h"
 
 #include <string>
 
