@@ -14,21 +14,12 @@
 
 namespace {
 
-bool InTankBox(const Player& tank, int x, int y) {
-    return tank.x - 8 <= x && x <= tank.x + 4 && tank.y <= y && y <= tank.y + 6;
-}
-
-// A trail segment is left out above the playfield and across the seam of the field's edges.
-bool TrailShown(Float48 t, int px, int py) {
-    return t > 0.1 && std::abs(Match.shotX - px) < 600 && Match.shotY > 30 && py > 30;
-}
-
 // The kinds that leave the rest of the shot to their own flights. True when this step ends the call.
 bool EndsEarly(Float48 t, int py) {
     const int kind = Match.activeWeapon;
-    if (kind == 8 || kind == 9) return t > Weapons[kind].count && Match.guidedFlight == 0;
-    if (kind == 5) return Match.shotY > Terrain[Match.shotX] - 50 && Match.shotY > py;
-    if (kind == 4 && Match.shotLanded == 1) {
+    if (IsGuided(kind)) return t > Weapons[kind].count && Match.guidedFlight == 0;
+    if (kind == FragmentationBomb) return Match.shotY > Terrain[Match.shotX] - 50 && Match.shotY > py;
+    if (kind == ClusterBomb && Match.shotLanded == 1) {
         // The bomblets make the flash; this first impact only hurts and digs.
         ApplyBlastDamage();
         DigCrater();
@@ -39,8 +30,9 @@ bool EndsEarly(Float48 t, int py) {
 
 } // namespace
 
-int WrapColumn(int x) {
-    return ((x % FieldWidth) + FieldWidth) % FieldWidth;
+bool TrailShown(Float48 t, int fromX, int fromY) {
+    return t > 0.1 && std::abs(Match.shotX - fromX) < 600 && Match.shotY > TopBarBottom &&
+           fromY > TopBarBottom;
 }
 
 ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int wind, double t) {
@@ -67,13 +59,13 @@ std::optional<std::uint8_t> PollFlightKey(PauseAction onEscape) {
     if (key == KeyEscape && onEscape != nullptr) onEscape();
     if (key == 's' || key == 'S') {
         NoSound();
-        Options.soundOn = Options.soundOn == 0 ? 1 : 0;
+        ToggleSound();
     }
     return key;
 }
 
 void FillBlock(int x, int y, int colour, int size) {
-    if (y <= 30) return;
+    if (y <= TopBarBottom) return;
     for (int j = y; j <= y + size; ++j)
         for (int i = x; i <= x + size; ++i) PutPixel(i, j, colour);
 }

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "records/float48.h"
+#include "records/records.h"
+
 // Flies one shell from (x0, y0); leaves Match.shotX, shotY and shotLanded. Kinds 4, 5, 8 and 9 end
 // early and leave the rest of the shot to their own flights.
 void FlyShell(int x0, int y0, int power, int angle);
 
 // The position marker of every flight: a 5 x 5 block in rows 31 to 35, in the projectile's column.
-constexpr int MarkerRow = 31;
+constexpr int MarkerRow = PlayfieldTop;
 constexpr int MarkerSize = 4;
 
 // The position marker under the status bar: a (size+1)-square block, nothing when y <= 30.
@@ -21,8 +24,9 @@ struct ShellPoint {
 };
 ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int wind, double t);
 
-// Column brought into 0..639.
-int WrapColumn(int x);
+// A trail segment from (fromX, fromY) to the shot's point: left out for the first tenth of a time unit,
+// above the playfield and across the seam of the field's edges.
+bool TrailShown(Float48 t, int fromX, int fromY);
 
 // True when (x, y) is in the ground or in the box of any player slot 0..lastPlayer, dead or alive.
 bool ShotHits(int x, int y);

@@ -16,9 +16,8 @@
 
 namespace {
 
-constexpr int Pigeon = 9;
 // Its flash is the cluster bomb's; the damage and the crater stay the fired kind's own.
-constexpr int GuidedFlashKind = 4;
+constexpr int GuidedFlashKind = ClusterBomb;
 constexpr int LastLegPower = 10;
 
 struct GuidedPath {
@@ -52,7 +51,7 @@ void GuidedStep(GuidedPath& path, PauseAction onEscape) {
     path.y = path.y0 + ((path.ty - path.y0) / path.d) * path.s;
     if (Match.activeWeapon == Pigeon) PigeonClimbs(path);
     SetColor(White);
-    if (path.y > 30 && yp > 30) Line(Round(xp), Round(yp), Round(path.x), Round(path.y));
+    if (path.y > TopBarBottom && yp > TopBarBottom) Line(Round(xp), Round(yp), Round(path.x), Round(path.y));
     FillBlock(Round(path.x), MarkerRow, White, MarkerSize);
     Match.shotX = static_cast<std::int16_t>(Round(path.x));
     Match.shotY = static_cast<std::int16_t>(Round(path.y));

@@ -17,15 +17,12 @@
 
 namespace {
 
-constexpr int HumanBombKind = 10;
-constexpr int KamikazeKind = 11;
 constexpr int FirstHiddenColumn = 634; // the figure's box would run off the right edge
 constexpr int WalkStride = 5;
 constexpr int StepLimit = 15; // rows the figure cannot climb or drop in one stride
 constexpr int JumpPower = 10;
 constexpr int JumpRightAngle = 65;
 constexpr int JumpLeftAngle = 115;
-constexpr int NoKey = -1;
 
 // The figure's picture and the screen under it, both kept while the bomb lives.
 struct FigureImages {
@@ -44,7 +41,7 @@ void SetPen(int colour) {
 
 // Where the flying figure is drawn; near the right edge and over the top bar it is not.
 bool FigureShown(int x, int y) {
-    return x < FirstHiddenColumn && y > 30;
+    return x < FirstHiddenColumn && y > TopBarBottom;
 }
 
 void SaveBackground(ImageBuffer& background, int x, int y) {
@@ -93,7 +90,7 @@ void TakeOff(int x, int y, FigureImages& images) {
 
 // The throw from the barrel: a shell's flight that only the ground ends, without trail.
 int FlyFigure(int x0, int y0, int power, int angle, FigureImages& images) {
-    const int weight = Weapons[HumanBombKind].weight;
+    const int weight = Weapons[HumanBomb].weight;
     int lastKey = NoKey;
     Float48 t = 0;
     TakeOff(x0, y0, images);
@@ -240,17 +237,17 @@ void FlyHumanBomb(int x0, int y0, int power, int angle) {
     images = {};
     Match.shotX = static_cast<std::int16_t>(w.x);
     Match.shotY = static_cast<std::int16_t>(w.y);
-    Explode(w.x, w.y, HumanBombKind);
+    Explode(w.x, w.y, HumanBomb);
     ApplyBlastDamage();
     DigCrater();
 }
 
 void KamikazeBlast() {
-    Match.activeWeapon = KamikazeKind;
+    Match.activeWeapon = Kamikaze;
     const Player& me = Current();
     Match.shotX = me.x;
     Match.shotY = me.y;
-    Explode(me.x, me.y, KamikazeKind);
+    Explode(me.x, me.y, Kamikaze);
     ApplyBlastDamage();
     DigCrater();
 }

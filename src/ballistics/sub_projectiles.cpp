@@ -21,11 +21,9 @@ namespace {
 
 constexpr int MaxSubProjectiles = 10;
 // The cluster bomb's first impact flashes with the homing missile's disc while its bomblets rise.
-constexpr int ClusterFlashKind = 8;
+constexpr int ClusterFlashKind = HomingMissile;
 constexpr int ClusterFlashFrames = 16;
 constexpr std::array<int, 6> JointFlashSteps = {0, 3, 6, 9, 12, 15};
-
-enum Kind { Cluster = 4, Fragmentation = 5, Mirv = 6, Airstrike = 7 };
 
 struct SubProjectile {
     int active = 1; // 1 while flying, -1 once landed
@@ -39,16 +37,15 @@ struct Impact {
 struct Salvo {
     int n = 0;
     int landed = 0;
-    std::array<SubProjectile, MaxSubProjectiles> subs{};
-    std::array<Impact, MaxSubProjectiles> impacts{};
+    Table<SubProjectile, MaxSubProjectiles> subs{};
+    Table<Impact, MaxSubProjectiles> impacts{};
 };
 
 // The MIRV shells leave the barrel together with graded powers.
 SubProjectile MirvShell(int j, int n) {
     const Player& me = Current();
-    const Float48 theta = me.angle * Pi / 180;
-    return {1, Round(me.x + 9 * std::cos(theta)), Round(me.y - 9 * std::sin(theta)), me.power - n / 2 + j,
-            me.angle};
+    const Point tip = BarrelTip(me.x, me.y, me.angle);
+    return {1, tip.x, tip.y, me.power - n / 2 + j, me.angle};
 }
 
 // Entry j, counted from 1; previousAngle is entry j - 1's, for the cluster's fan.
@@ -56,8 +53,8 @@ SubProjectile Launch(int j, int n, int previousAngle) {
     switch (Match.activeWeapon) {
     case Mirv: return MirvShell(j, n);
     case Airstrike: return {1, Match.targetX - 100, -50, j, 0};
-    case Fragmentation: return {1, Match.shotX, Match.shotY, 7, -45 * (j - 1)};
-    case Cluster: {
+    case FragmentationBomb: return {1, Match.shotX, Match.shotY, 7, -45 * (j - 1)};
+    case ClusterBomb: {
         const int angle = previousAngle + 25 + Random(15);
         return {1, Match.shotX, Match.shotY - 3, 15 + Random(10), angle};
     }
@@ -94,8 +91,7 @@ void MoveSub(Salvo& salvo, int j, Float48 t) {
     Match.shotX = static_cast<std::int16_t>(WrapColumn(now.x));
     Match.shotY = static_cast<std::int16_t>(now.y);
     SetColor(White);
-    if (t > 0.1 && std::abs(Match.shotX - xp) < 600 && Match.shotY > 30 && yp > 30)
-        Line(xp, yp, Match.shotX, Match.shotY);
+    if (TrailShown(t, xp, yp)) Line(xp, yp, Match.shotX, Match.shotY);
     FillBlock(Match.shotX, MarkerRow, White, MarkerSize);
     FlightStep();
     if (!ShotHits(Match.shotX, Match.shotY)) return;
@@ -108,7 +104,7 @@ void FlyAll(Salvo& salvo, PauseAction onEscape) {
     Float48 t = 0;
     int flash = -1;
     while (salvo.landed < salvo.n) {
-        if (Match.activeWeapon == Cluster && ++flash < ClusterFlashFrames)
+        if (Match.activeWeapon == ClusterBomb && ++flash < ClusterFlashFrames)
             ExplosionFrame(Match.shotX, Match.shotY, ClusterFlashKind, flash);
         PollFlightKey(onEscape);
         t += 0.01 * (salvo.n - salvo.landed);

@@ -10,10 +10,6 @@ namespace {
 
 constexpr int BarrelLength = 9;
 
-int WrapColumn(int x) {
-    return ((x % FieldWidth) + FieldWidth) % FieldWidth;
-}
-
 struct TankRow {
     int dy, left, right; // offsets from the tank's centre column and top row
 };
@@ -30,9 +26,18 @@ int TankRestRow(int x) {
     return m - 6;
 }
 
+Point BarrelTip(int x, int y, int angle) {
+    const Float48 theta = angle * Pi / 180;
+    return {Round(x + BarrelLength * std::cos(theta)), Round(y - BarrelLength * std::sin(theta))};
+}
+
+bool InTankBox(const Player& tank, int x, int y) {
+    return tank.x - 8 <= x && x <= tank.x + 4 && tank.y <= y && y <= tank.y + 6;
+}
+
 void DrawTank(int x, int y, int angle, int colour) {
     SetColor(colour);
     for (const TankRow& r : TankRows) Line(x + r.left, y + r.dy, x + r.right, y + r.dy);
-    const Float48 theta = angle * Pi / 180;
-    Line(x, y, Round(x + BarrelLength * std::cos(theta)), Round(y - BarrelLength * std::sin(theta)));
+    const Point tip = BarrelTip(x, y, angle);
+    Line(x, y, tip.x, tip.y);
 }

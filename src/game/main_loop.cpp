@@ -40,15 +40,20 @@ enum MainMenuEntry : int {
 
 enum RoundEndEntry : int { Continue, RoundPlaceTanks, RoundNewTerrain, RoundMissileInfo, Abandon };
 
+// Where the main menu's lines stand with the default menu layout: the value lists open there.
+constexpr int MainMenuLineLeft = 180;
+constexpr int MainMenuFirstRow = 160;
+constexpr int MainMenuLineStep = 20;
+
 // A value list opened over the value at the end of a main menu line, with its title over that value;
 // afterwards the strip is cleared so that the rewritten line does not print over the old value.
 int ValueList(int entry, const PString& value, int last, int defaultIndex) {
     const PString& line = MainMenuItems[entry].text;
-    const int left = 180 + TextWidth(line) - TextWidth(value);
-    const int row = 160 + 20 * entry;
+    const int left = MainMenuLineLeft + TextWidth(line) - TextWidth(value);
+    const int row = MainMenuFirstRow + MainMenuLineStep * entry;
     const int chosen = ChoiceList(left, row - 5, value, NumberItems, last, defaultIndex);
     SetFillStyle(SolidFill, Black);
-    Bar(left, row, 180 + TextWidth(line) + TextWidth(value), row + TextHeight("X"));
+    Bar(left, row, MainMenuLineLeft + TextWidth(line) + TextWidth(value), row + TextHeight("X"));
     return chosen;
 }
 
@@ -108,9 +113,10 @@ void ConfirmQuit() {
 }
 
 void RewriteMainMenu() {
-    MainMenuItems[1].text = "- Nombre de joueurs : " + std::to_string(Options.lastPlayer + 1);
-    MainMenuItems[7].text = "- Nombre de tours : " + std::to_string(Options.rounds);
-    MainMenuItems[8].text = std::string("- Cumuler les parties : ") + (Options.cumulate == 1 ? "oui" : "non");
+    MainMenuItems[PlayerCount].text = "- Nombre de joueurs : " + std::to_string(Options.lastPlayer + 1);
+    MainMenuItems[RoundCount].text = "- Nombre de tours : " + std::to_string(Options.rounds);
+    MainMenuItems[Cumulate].text =
+        std::string("- Cumuler les parties : ") + (Options.cumulate == 1 ? "oui" : "non");
 }
 
 // Returns when "- Nouvelle partie" is chosen.
@@ -124,7 +130,7 @@ void MainMenu() {
         if (Options.cumulate == 0)
             for (int i = 0; i <= Options.lastPlayer; ++i) ResetPlayer(i);
         RewriteMainMenu();
-        const int r = MenuBox("Menu principal", "Kovrel v.3", MainMenuItems, 9, Match.menuPosition);
+        const int r = MenuBox("Menu principal", "Kovrel v.3", MainMenuItems, Quit, Match.menuPosition);
         if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
         switch (r) {
         case NewGame: return;
@@ -172,23 +178,22 @@ void FireShot() {
     const Player& me = Current();
     Match.guidedFlight = 0;
     Match.subCount = Weapons[me.weapon].count;
-    const Float48 theta = me.angle * Pi / 180;
-    const int x0 = Round(me.x + 9 * std::cos(theta));
-    const int y0 = Round(me.y - 9 * std::sin(theta));
+    const Point tip = BarrelTip(me.x, me.y, me.angle);
     const int kind = Match.activeWeapon;
-    if ((kind >= 0 && kind <= 5) || kind == 8 || kind == 9)
-        FlyShell(x0, y0, me.power, me.angle);
-    else if (kind == 6 || kind == 7)
-        FlySubProjectiles(InGameOptionsMenu);
-    else if (kind == 10)
-        FlyHumanBomb(x0, y0, me.power, me.angle);
-    else if (kind == 11)
-        KamikazeBlast();
+    switch (kind) {
+    case Mirv:
+    case Airstrike: FlySubProjectiles(PauseFlightForOptions); break;
+    case HumanBomb: FlyHumanBomb(tip.x, tip.y, me.power, me.angle); break;
+    case Kamikaze: KamikazeBlast(); break;
+    default:
+        if (kind >= ShellClass1 && kind <= Pigeon) FlyShell(tip.x, tip.y, me.power, me.angle);
+        break;
+    }
     ++Current().shots;
-    if ((kind == 8 || kind == 9) && Match.shotLanded == 0)
-        FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY, InGameOptionsMenu);
-    if (kind == 5 && Match.shotLanded != 1) FlySubProjectiles(InGameOptionsMenu);
-    if (kind == 4) FlySubProjectiles(InGameOptionsMenu);
+    if (IsGuided(kind) && Match.shotLanded == 0)
+        FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY, PauseFlightForOptions);
+    if (kind == FragmentationBomb && Match.shotLanded != 1) FlySubProjectiles(PauseFlightForOptions);
+    if (kind == ClusterBomb) FlySubProjectiles(PauseFlightForOptions);
 }
 
 // The end-of-round menu: shown until the game goes on or is abandoned.
@@ -200,7 +205,7 @@ void RoundEndMenu() {
         const int played = Options.rounds - Match.roundsLeft;
         const PString title = std::to_string(played) + (played == 1 ? "er" : "e") + Dos(" tour terminé");
         const PString subtitle = "Tours restant : " + std::to_string(Match.roundsLeft);
-        r = MenuBox(title, subtitle, RoundEndItems, 4, Match.menuPosition);
+        r = MenuBox(title, subtitle, RoundEndItems, Abandon, Match.menuPosition);
         if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
         switch (r) {
         case RoundPlaceTanks: PlaceTanksOnTerrain(); break;
@@ -264,7 +269,7 @@ void PlayTurn() {
         ComputerTurn();
     // The in-game options ended the game or the round: no shot, no redraw, no change of player.
     if (Match.roundsLeft == 0 || Match.roundsLeft != Match.roundsLeftAtTurnStart) return;
-    if (Match.movedThisTurn == 0 && Match.lastKey != 255) FireShot();
+    if (Match.movedThisTurn == 0 && Match.lastKey != HoldFireKey) FireShot();
     DrawScene(0, 640);
     NextPlayer();
 }

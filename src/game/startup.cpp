@@ -14,11 +14,6 @@
 
 namespace {
 
-struct TitleLine {
-    int colour;
-    const char* text;
-};
-
 // A framed block: the top edge, the lines padded so that the closing edge stands in the last column,
 // the bottom edge.
 template <std::size_t N> void WriteFrame(int colour, int width, const std::array<const char*, N>& lines) {
@@ -28,7 +23,7 @@ template <std::size_t N> void WriteFrame(int colour, int width, const std::array
     WriteLn(Dos("╔") + edge + Dos("╗"));
     for (const char* line : lines) {
         PString text = Dos("║") + Dos(line);
-        text.resize(width - 1, ' ');
+        text.resize(static_cast<std::size_t>(width - 1), ' ');
         WriteLn(text + Dos("║"));
     }
     WriteLn(Dos("╚") + edge + Dos("╝"));
@@ -83,7 +78,7 @@ void Initialise() {
     Match.terrainReady = 0;
     Match.nearestDistance = 15;
     Options.cumulate = 1;
-    for (int i = 0; i < MaxPlayers; ++i) Players[i].colour = TankColours[i];
+    for (int i = 0; i < MaxPlayers; ++i) Players[i].colour = At(TankColours, i);
     Delay(500);
 }
 

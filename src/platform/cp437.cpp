@@ -36,7 +36,7 @@ char32_t UnicodeFromCp437(std::uint8_t c) {
 
 std::uint8_t Cp437FromUnicode(char32_t u) {
     if (u < 0x80) return static_cast<std::uint8_t>(u); // ASCII, control characters included
-    for (int i = 128; i < 256; ++i)
+    for (std::size_t i = 128; i < Cp437Table.size(); ++i)
         if (Cp437Table[i] == u) return static_cast<std::uint8_t>(i);
     if (u == 0xA0) return 255; // no-break space
     return 0;
@@ -64,8 +64,8 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = byte(pos++);
     if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || pos + extra > s.size()) return 0xFFFD;
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || pos + static_cast<std::size_t>(extra) > s.size()) return 0xFFFD;
     char32_t u = c & (0x3F >> extra);
     for (int i = 0; i < extra; ++i) {
         if ((byte(pos) & 0xC0) != 0x80) return 0xFFFD;
@@ -77,7 +77,8 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos) {
 std::string Utf8FromCp437(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
-    for (unsigned char c : cp437) {
+    for (const char byte : cp437) {
+        const auto c = static_cast<unsigned char>(byte);
         // Control characters stay themselves in text; only the screen shows their glyphs.
         AppendUtf8(out, c < 32 ? char32_t(c) : UnicodeFromCp437(c));
     }

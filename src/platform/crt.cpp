@@ -1,4 +1,5 @@
 #include "platform/crt.h"
+#include "platform/at.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,7 @@ TextScreen screen;
 unsigned speakerFrequency = 0;
 
 TextCell& Cell(int column, int row) {
-    return Video.text[row * TextColumns + column];
+    return At(Video.text, row * TextColumns + column);
 }
 
 void ScrollUp() {
@@ -71,7 +72,7 @@ void TextColor(int colour) {
 }
 
 void Write(std::string_view cp437) {
-    for (unsigned char c : cp437) PutCharacter(c);
+    for (const char c : cp437) PutCharacter(static_cast<unsigned char>(c));
 }
 
 void WriteLn(std::string_view cp437) {

@@ -1,4 +1,5 @@
 #include "platform/graph.h"
+#include "platform/at.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,7 @@ struct FloodFiller {
     std::uint8_t border = 0;
 
     bool Open(int x, int y) const {
-        const std::size_t i = static_cast<std::size_t>(y) * ScreenWidth + x;
+        const auto i = static_cast<std::size_t>(y * ScreenWidth + x);
         return !visited[i] && Video.graphics[i] != border;
     }
 
@@ -236,10 +237,10 @@ struct FloodFiller {
             int left = s.x, right = s.x;
             while (left > 0 && Open(left - 1, s.y)) --left;
             while (right < ScreenWidth - 1 && Open(right + 1, s.y)) ++right;
-            const std::size_t rowStart = static_cast<std::size_t>(s.y) * ScreenWidth;
-            std::memset(&visited[rowStart + left], 1, static_cast<std::size_t>(right - left + 1));
-            std::memset(&Video.graphics[rowStart + left], colour & 15,
-                        static_cast<std::size_t>(right - left + 1));
+            const auto runStart = static_cast<std::size_t>(s.y * ScreenWidth + left);
+            const auto runLength = static_cast<std::size_t>(right - left + 1);
+            std::memset(&visited[runStart], 1, runLength);
+            std::memset(&Video.graphics[runStart], colour & 15, runLength);
             SeedRuns(s.y - 1, left, right);
             SeedRuns(s.y + 1, left, right);
         }
@@ -322,7 +323,7 @@ void SetTextStyle(int /*font*/, int /*direction*/, int size) {
 void SetRGBPalette(int index, int red, int green, int blue) {
     if (index < 0 || index >= 16) return;
     auto component = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    Video.graphicsPalette[index] = {component(red), component(green), component(blue)};
+    At(Video.graphicsPalette, index) = {component(red), component(green), component(blue)};
 }
 
 // ---- Drawing ----
@@ -399,7 +400,7 @@ void OutTextXY(int x, int y, std::string_view cp437) {
         const int left = x + static_cast<int>(i) * 8 * size;
         for (int row = 0; row < 8; ++row) {
             for (int column = 0; column < 8; ++column) {
-                if (!(glyph[row] & (0x80 >> column))) continue;
+                if (!(At(glyph, row) & (0x80 >> column))) continue;
                 const int px = left + column * size, py = y + row * size;
                 FilledRectangle(px, py, px + size - 1, py + size - 1, graph.colour);
             }
@@ -442,9 +443,9 @@ void PutImage(int x, int y, const ImageBuffer& image, int /*mode*/) {
     RequireGraphics();
     if (image.size() < ImageHeader) return;
     const int width = GetWord(image, 0) + 1, height = GetWord(image, 2) + 1;
-    if (image.size() < ImageHeader + static_cast<std::size_t>(width) * height) return;
+    if (image.size() < ImageHeader + static_cast<std::size_t>(width * height)) return;
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* source = &image[ImageHeader + static_cast<std::size_t>(row) * width];
+        const std::uint8_t* source = &image[ImageHeader + static_cast<std::size_t>(row * width)];
         for (int column = 0; column < width; ++column) {
             if (source[column] != OutsidePixel) Plot(x + column, y + row, source[column]);
         }

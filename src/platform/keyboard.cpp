@@ -1,4 +1,5 @@
 #include "platform/keyboard.h"
+#include "platform/at.h"
 
 #include <array>
 
@@ -23,7 +24,7 @@ KeyboardBuffer keyboard;
 
 bool Push(KeyWord key) {
     if (keyboard.count == KeyboardCapacity) return false;
-    keyboard.keys[(keyboard.head + keyboard.count) % KeyboardCapacity] = key;
+    At(keyboard.keys, (keyboard.head + keyboard.count) % KeyboardCapacity) = key;
     ++keyboard.count;
     return true;
 }
@@ -67,7 +68,7 @@ std::uint8_t ReadKey() {
         keyboard.pendingScan = -1;
         return scan;
     }
-    const KeyWord key = keyboard.keys[keyboard.head];
+    const KeyWord key = At(keyboard.keys, keyboard.head);
     keyboard.head = (keyboard.head + 1) % KeyboardCapacity;
     --keyboard.count;
     if (key.character == 0) keyboard.pendingScan = key.scan;

@@ -1,4 +1,5 @@
 #include "platform/video.h"
+#include "platform/at.h"
 
 #include <algorithm>
 
@@ -32,12 +33,12 @@ constexpr TextCell BlankCell{' ', 0x07};
 // of greys, all in the DAC's 6-bit components.
 std::array<Rgb, 256> DefaultPicturePalette() {
     std::array<Rgb, 256> palette{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < StandardPalette.size(); ++i) {
         const Rgb c = StandardPalette[i];
         palette[i] = {static_cast<std::uint8_t>(c.r >> 2), static_cast<std::uint8_t>(c.g >> 2),
                       static_cast<std::uint8_t>(c.b >> 2)};
     }
-    for (int i = 16; i < 256; ++i) {
+    for (std::size_t i = 16; i < palette.size(); ++i) {
         const auto grey = static_cast<std::uint8_t>((i - 16) * 63 / 239);
         palette[i] = {grey, grey, grey};
     }
@@ -72,7 +73,7 @@ void RenderGraphics(RenderedScreen& out) {
     out.height = 480;
     out.pixels.resize(640 * 480);
     std::array<std::uint32_t, 16> colours{};
-    for (int i = 0; i < 16; ++i) colours[i] = Packed(Video.graphicsPalette[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = Packed(Video.graphicsPalette[i]);
     std::transform(Video.graphics.begin(), Video.graphics.end(), out.pixels.begin(),
                    [&](std::uint8_t index) { return colours[index & 15]; });
 }
@@ -82,7 +83,7 @@ void RenderPicture(RenderedScreen& out) {
     out.height = PictureHeight;
     out.pixels.resize(PictureWidth * PictureHeight);
     std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         const Rgb c = Video.picturePalette[i];
         colours[i] = Packed({Dac8(c.r), Dac8(c.g), Dac8(c.b)});
     }
@@ -95,17 +96,18 @@ void RenderText(RenderedScreen& out) {
     constexpr int cellWidth = 8, cellHeight = 16;
     out.width = TextColumns * cellWidth;
     out.height = TextRows * cellHeight;
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
     for (int row = 0; row < TextRows; ++row) {
         for (int column = 0; column < TextColumns; ++column) {
-            const TextCell cell = Video.text[row * TextColumns + column];
+            const TextCell cell = At(Video.text, row * TextColumns + column);
             const std::uint32_t foreground = Packed(StandardPalette[cell.attribute & 15]);
             const std::uint32_t background = Packed(StandardPalette[(cell.attribute >> 4) & 7]);
             const auto& glyph = Font8x16[cell.character];
             for (int y = 0; y < cellHeight; ++y) {
-                std::uint32_t* line = &out.pixels[(row * cellHeight + y) * out.width + column * cellWidth];
+                std::uint32_t* line =
+                    &At(out.pixels, (row * cellHeight + y) * out.width + column * cellWidth);
                 for (int x = 0; x < cellWidth; ++x)
-                    line[x] = (glyph[y] & (0x80 >> x)) ? foreground : background;
+                    line[x] = (At(glyph, y) & (0x80 >> x)) ? foreground : background;
             }
         }
     }
@@ -126,9 +128,9 @@ void BiosSetColourRegisters(int first, int count, const std::uint8_t* rgb6) {
     for (int i = 0; i < count && first + i < 256; ++i) {
         if (first + i < 0) continue;
         const std::uint8_t* c = rgb6 + 3 * i;
-        Video.picturePalette[first + i] = {static_cast<std::uint8_t>(c[0] & 63),
-                                           static_cast<std::uint8_t>(c[1] & 63),
-                                           static_cast<std::uint8_t>(c[2] & 63)};
+        At(Video.picturePalette, first + i) = {static_cast<std::uint8_t>(c[0] & 63),
+                                               static_cast<std::uint8_t>(c[1] & 63),
+                                               static_cast<std::uint8_t>(c[2] & 63)};
     }
 }
 

@@ -2,31 +2,31 @@
 
 #include <string>
 
-std::array<Player, MaxPlayers> Players;
-std::array<Weapon, WeaponKinds> Weapons;
-std::array<std::int16_t, FieldWidth> Terrain;
+Table<Player, MaxPlayers> Players;
+Table<Weapon, WeaponKinds> Weapons;
+Table<std::int16_t, FieldWidth> Terrain;
 GameOptions Options;
 MatchState Match;
 Scenery Sky;
 
-std::array<MenuItem, 10> MainMenuItems;
-std::array<MenuItem, 5> RoundEndItems;
-std::array<MenuItem, 8> InGameItems;
-std::array<MenuItem, 8> StartOptionItems;
-std::array<MenuItem, 9> PlayerNameItems;
-std::array<MenuItem, 12> WeaponItems;
-std::array<MenuItem, 41> NumberItems;
+Table<MenuItem, 10> MainMenuItems;
+Table<MenuItem, 5> RoundEndItems;
+Table<MenuItem, 8> InGameItems;
+Table<MenuItem, 8> StartOptionItems;
+Table<MenuItem, 9> PlayerNameItems;
+Table<MenuItem, 12> WeaponItems;
+Table<MenuItem, 41> NumberItems;
 
 namespace {
 
-constexpr std::array<std::int16_t, WeaponKinds> StartInventory = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};
+constexpr Table<std::int16_t, WeaponKinds> StartInventory = {{99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1}};
 
 struct WeaponRow {
     const char* name;
     std::int16_t force, radius, weight, count, price;
 };
 
-// The special weapons; the four shell classes follow one rule (FillWeaponTable).
+// The special weapons, from the cluster bomb on; the four shell classes follow one rule (FillWeaponTable).
 constexpr std::array<WeaponRow, 8> SpecialWeapons = {{
     {"Cluster bomb", 20, 20, 2, 5, 70},
     {"Bombe à fragmentation", 15, 20, 2, 5, 70},
@@ -38,9 +38,9 @@ constexpr std::array<WeaponRow, 8> SpecialWeapons = {{
     {"Kamikaze !", 150, 50, -1, 0, -1},
 }};
 
-template <std::size_t N>
-void FillItems(std::array<MenuItem, N>& items, const std::array<const char*, N>& texts) {
-    for (std::size_t i = 0; i < N; ++i) items[i] = {Dos(texts[i]), 1};
+template <int N>
+void FillItems(Table<MenuItem, N>& items, const std::array<const char*, static_cast<std::size_t>(N)>& texts) {
+    for (int i = 0; i < N; ++i) items[i] = {Dos(At(texts, i)), 1};
 }
 
 } // namespace
@@ -63,7 +63,7 @@ void ResetPlayer(int index) {
 }
 
 void FillWeaponTable() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = ShellClass1; i <= ShellClass4; ++i) {
         const auto k = static_cast<std::int16_t>(i + 1);
         Weapons[i] = {Dos("Obus de classe ") + std::to_string(k),
                       static_cast<std::int16_t>(30 - 5 * i),
@@ -72,10 +72,17 @@ void FillWeaponTable() {
                       0,
                       -1};
     }
-    for (std::size_t i = 0; i < SpecialWeapons.size(); ++i) {
-        const WeaponRow& w = SpecialWeapons[i];
-        Weapons[4 + i] = {Dos(w.name), w.force, w.radius, w.weight, w.count, w.price};
-    }
+    int kind = ClusterBomb;
+    for (const WeaponRow& w : SpecialWeapons)
+        Weapons[kind++] = {Dos(w.name), w.force, w.radius, w.weight, w.count, w.price};
+}
+
+bool ForSale(int kind) {
+    return Weapons[kind].price > 0;
+}
+
+void ToggleSound() {
+    Options.soundOn = Options.soundOn == 0 ? 1 : 0;
 }
 
 void FillMenuItems() {
@@ -97,8 +104,8 @@ void FillMenuItems() {
     for (int i = 0; i < MaxPlayers; ++i) PlayerNameItems[i] = {Players[i].name, 1};
     PlayerNameItems[8] = {"Annuler", 1};
     for (int i = 0; i < WeaponKinds; ++i)
-        WeaponItems[i] = {Weapons[i].name, Weapons[i].price > 0 ? std::uint8_t{1} : std::uint8_t{0}};
-    for (std::size_t i = 0; i < NumberItems.size(); ++i) NumberItems[i] = {std::to_string(i + 1), 1};
+        WeaponItems[i] = {Weapons[i].name, ForSale(i) ? std::uint8_t{1} : std::uint8_t{0}};
+    for (int i = 0; i < NumberItems.size(); ++i) NumberItems[i] = {std::to_string(i + 1), 1};
 }
 
 void ResetAllRecords() {

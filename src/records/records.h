@@ -13,6 +13,44 @@ constexpr int WeaponKinds = 12;
 constexpr int FieldWidth = 640;
 constexpr int StarCount = 101;
 
+// Rows 0 to 30 hold the grey top bar with the status line; the playfield is rows 31 to 479.
+constexpr int TopBarBottom = 30;
+constexpr int PlayfieldTop = TopBarBottom + 1;
+
+// The field's sides join: a column brought into 0..639.
+constexpr int WrapColumn(int x) {
+    return ((x % FieldWidth) + FieldWidth) % FieldWidth;
+}
+
+// The weapon kinds, as the weapon table and every inventory index them.
+enum WeaponKind : std::int16_t {
+    ShellClass1,
+    ShellClass2,
+    ShellClass3,
+    ShellClass4,
+    ClusterBomb,
+    FragmentationBomb,
+    Mirv,
+    Airstrike,
+    HomingMissile,
+    Pigeon,
+    HumanBomb,
+    Kamikaze
+};
+
+// The four shell classes never run out: no shot uses them up.
+constexpr bool IsShell(int kind) {
+    return kind >= ShellClass1 && kind <= ShellClass4;
+}
+// The kinds fired at a point the player clicks (the computer picks it).
+constexpr bool IsTargetWeapon(int kind) {
+    return kind == Airstrike || kind == HomingMissile || kind == Pigeon;
+}
+// The kinds that hand over from a shell to a straight path to their target.
+constexpr bool IsGuided(int kind) {
+    return kind == HomingMissile || kind == Pigeon;
+}
+
 struct Player {
     PString name;
     std::int16_t health = 0;
@@ -25,7 +63,7 @@ struct Player {
     std::int16_t weapon = 0;
     std::int16_t roundVictims = 0;
     std::int16_t credits = 0;
-    std::array<std::int16_t, WeaponKinds> inventory{};
+    Table<std::int16_t, WeaponKinds> inventory{};
     std::int16_t damageDealt = 0;
     std::int16_t damageTaken = 0;
     std::int16_t victims = 0;
@@ -79,6 +117,11 @@ struct MatchState {
     std::int16_t menuPosition = 0;
 };
 
+// lastKey when no key was read during the turn.
+constexpr std::uint8_t NoKey = 0;
+// A no-break space read during a computer turn or a guided flight holds the turn's shot.
+constexpr std::uint8_t HoldFireKey = 255;
+
 struct Star {
     std::int16_t x = 0;
     std::int16_t y = 0;
@@ -91,26 +134,30 @@ struct Scenery {
     std::int16_t moonY = 0;
     std::int16_t moonRadius = 0;
     std::int16_t moonPhase = 0;
-    std::array<Star, StarCount> stars{};
+    Table<Star, StarCount> stars{};
 };
 
-extern std::array<Player, MaxPlayers> Players;
-extern std::array<Weapon, WeaponKinds> Weapons;
-extern std::array<std::int16_t, FieldWidth> Terrain;
+extern Table<Player, MaxPlayers> Players;
+extern Table<Weapon, WeaponKinds> Weapons;
+extern Table<std::int16_t, FieldWidth> Terrain;
 extern GameOptions Options;
 extern MatchState Match;
 extern Scenery Sky;
 
-extern std::array<MenuItem, 10> MainMenuItems;
-extern std::array<MenuItem, 5> RoundEndItems;
-extern std::array<MenuItem, 8> InGameItems;
-extern std::array<MenuItem, 8> StartOptionItems;
-extern std::array<MenuItem, 9> PlayerNameItems;
-extern std::array<MenuItem, 12> WeaponItems;
-extern std::array<MenuItem, 41> NumberItems;
+extern Table<MenuItem, 10> MainMenuItems;
+extern Table<MenuItem, 5> RoundEndItems;
+extern Table<MenuItem, 8> InGameItems;
+extern Table<MenuItem, 8> StartOptionItems;
+extern Table<MenuItem, 9> PlayerNameItems;
+extern Table<MenuItem, 12> WeaponItems;
+extern Table<MenuItem, 41> NumberItems;
 
 void ResetPlayer(int index);
 void FillWeaponTable();
+// A kind the shop sells.
+bool ForSale(int kind);
+// The S key and the options menu's "- Son" line: sound effects off when on, on when off.
+void ToggleSound();
 void FillMenuItems(); // the initial texts and enabled flags of every menu item array
 
 // Every record back to its value at program start, before start-up has run.

@@ -17,10 +17,6 @@ namespace {
 
 enum InGameEntry : int { Continue, SoundSwitch, Names, MissileInfo, Shop, EndRound, Statistics, QuitGame };
 
-void ToggleSound() {
-    Options.soundOn = Options.soundOn == 1 ? 0 : 1;
-}
-
 // No tank survives, and the round is counted here so that the main loop does not count it again.
 void EndTheRound() {
     --Match.roundsLeft;
@@ -38,7 +34,7 @@ void RedrawBattlefield() {
 
 } // namespace
 
-void InGameOptionsMenu() {
+OptionsOutcome InGameOptionsMenu() {
     NoSound();
     int position = 0;
     int r;
@@ -52,13 +48,18 @@ void InGameOptionsMenu() {
         case Names: RenamePlayer(); break;
         case MissileInfo: MissileInfoScreen(); break;
         case Shop: WeaponShop(Match.currentPlayer); break;
-        case EndRound: EndTheRound(); return;
+        case EndRound: EndTheRound(); return OptionsOutcome::RoundEnded;
         case Statistics: ShowStatistics(); break;
-        case QuitGame: Match.roundsLeft = 0; return;
+        case QuitGame: Match.roundsLeft = 0; return OptionsOutcome::GameEnded;
         default: break; // Esc and F1 show the menu again
         }
         // After Esc or F1 the position is negative; the menu then starts on its first entry.
         position = r;
     } while (r != Continue);
     RedrawBattlefield();
+    return OptionsOutcome::GoOn;
+}
+
+void PauseFlightForOptions() {
+    InGameOptionsMenu();
 }

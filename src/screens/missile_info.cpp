@@ -25,10 +25,10 @@ PString Figure(int value) {
 
 PString Remark(int kind) {
     const Weapon& w = Weapons[kind];
-    if (kind <= 3) return "Ca fait boum";
-    if (kind == 4 || kind == 9) return std::to_string(w.count) + " (accrochage)";
-    if (kind <= 8) return std::to_string(w.count) + " projectiles";
-    if (kind == 10) return Dos("De Téléphone !");
+    if (IsShell(kind)) return "Ca fait boum";
+    if (kind == ClusterBomb || kind == Pigeon) return std::to_string(w.count) + " (accrochage)";
+    if (kind <= HomingMissile) return std::to_string(w.count) + " projectiles";
+    if (kind == HumanBomb) return Dos("De Téléphone !");
     return "Ca fait mal !";
 }
 

@@ -16,16 +16,16 @@ namespace {
 
 constexpr int OkEntry = 7;
 
-constexpr std::array<std::int16_t, 3> Roughness = {50, 20, 10};
-constexpr std::array<std::int16_t, 3> RoughnessA = {20, 40, 500};
-constexpr std::array<std::int16_t, 3> RoughnessB = {30, 40, 500};
-constexpr std::array<std::int16_t, 4> TargetChoices = {1000, 6, 0, -1};
-constexpr std::array<std::int16_t, 3> Sacrifices = {1, 3, 8};
+constexpr Table<std::int16_t, 3> Roughness = {{50, 20, 10}};
+constexpr Table<std::int16_t, 3> RoughnessA = {{20, 40, 500}};
+constexpr Table<std::int16_t, 3> RoughnessB = {{30, 40, 500}};
+constexpr Table<std::int16_t, 4> TargetChoices = {{1000, 6, 0, -1}};
+constexpr Table<std::int16_t, 3> Sacrifices = {{1, 3, 8}};
 
 // The index of the value in its list; a value set elsewhere that no list holds opens on the first.
-template <std::size_t N> int IndexOf(const std::array<std::int16_t, N>& values, std::int16_t value) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (values[i] == value) return static_cast<int>(i);
+template <int N> int IndexOf(const Table<std::int16_t, N>& values, std::int16_t value) {
+    for (int i = 0; i < N; ++i)
+        if (values[i] == value) return i;
     return 0;
 }
 
@@ -39,7 +39,7 @@ struct OptionLine {
     int entry;
     std::string_view prefix; // UTF-8, like the choices
     int count;
-    std::array<std::string_view, 6> choices;
+    Table<std::string_view, 6> choices;
     int (*current)();
     void (*store)(int chosen);
     // Set when the line shows this number itself rather than the chosen value's text.
@@ -50,14 +50,14 @@ constexpr std::array<OptionLine, 6> OptionLines = {{
     {0,
      "- Crédits de départ : ",
      6,
-     {"0", "1000", "2000", "3000", "4000", "5000"},
+     {{"0", "1000", "2000", "3000", "4000", "5000"}},
      [] { return Options.startCredits / 1000; },
      [](int j) { Options.startCredits = static_cast<std::int16_t>(1000 * j); },
      &GameOptions::startCredits},
     {1,
      "- Position de départ : ",
      2,
-     {"Aléatoire", "Déterminée"},
+     {{"Aléatoire", "Déterminée"}},
      PositionIndex,
      [](int j) {
          // New positions are needed only when the way of placing them changes.
@@ -67,7 +67,7 @@ constexpr std::array<OptionLine, 6> OptionLines = {{
     {2,
      "- Terrain : ",
      3,
-     {"Très accidenté", "Assez accidenté", "Peu accidenté"},
+     {{"Très accidenté", "Assez accidenté", "Peu accidenté"}},
      [] { return IndexOf(Roughness, Options.roughness); },
      [](int j) {
          Options.roughness = Roughness[j];
@@ -77,20 +77,20 @@ constexpr std::array<OptionLine, 6> OptionLines = {{
     {4,
      "- Sélection des joueurs : ",
      4,
-     {"Tire tjrs sur les ordinateurs", "Tire svt sur les ordinateurs", "Tire tjrs sur les joueurs",
-      "Indifférent"},
+     {{"Tire tjrs sur les ordinateurs", "Tire svt sur les ordinateurs", "Tire tjrs sur les joueurs",
+       "Indifférent"}},
      [] { return IndexOf(TargetChoices, Options.targetChoice); },
      [](int j) { Options.targetChoice = TargetChoices[j]; }},
     {5,
      "- Intelligence : ",
      3,
-     {"Intelligent", "Moyen", "Vraiment con"},
+     {{"Intelligent", "Moyen", "Vraiment con"}},
      [] { return int{Options.intelligence}; },
      [](int j) { Options.intelligence = static_cast<std::int16_t>(j); }},
     {6,
      "- Sacrifice pour la patrie : ",
      3,
-     {"Pour un rien", "Si ça vaut le coup", "Ca va pas, non !?"},
+     {{"Pour un rien", "Si ça vaut le coup", "Ca va pas, non !?"}},
      [] { return IndexOf(Sacrifices, Options.sacrifice); },
      [](int j) { Options.sacrifice = Sacrifices[j]; }},
 }};

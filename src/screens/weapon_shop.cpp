@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int TextLeft = 130;
-constexpr int FirstBuyableKind = 4;
 constexpr int QuantityListTop = 225;
 // The quantity list grows 10 pixels a quantity; offering more than fit above the screen's bottom
 // edge would push "Annuler" out of reach and force a purchase. With the 8-pixel font it holds 21.
@@ -54,7 +53,7 @@ int ChooseKind() {
     const PString prompt = "Choisissez l'arme : ";
     WriteRow(170, {{LightGreen, prompt}});
     const int x = TextLeft + TextWidth(prompt);
-    const int k = ChoiceList(x, 165, "Armes disponibles :", WeaponItems, 11, FirstBuyableKind);
+    const int k = ChoiceList(x, 165, "Armes disponibles :", WeaponItems, Kamikaze, ClusterBomb);
     SetColor(LightRed);
     OutTextXY(x, 170, Weapons[k].name);
     return k;

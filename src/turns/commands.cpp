@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ballistics/aim.h"
 #include "ballistics/explosions.h"
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
@@ -47,15 +48,13 @@ std::optional<int> AimedPower(const Player& target) {
     const Player& me = Current();
     // Straight along the ground the formula divides by sin 0.
     if (me.angle == 0 || me.angle == 180) return std::nullopt;
-    const Float48 theta = me.angle / 180.0 * Pi;
-    const Float48 w = Weapons[me.weapon].weight;
-    const Float48 g = Match.wind;
-    const Float48 e = std::cos(theta) / 2 + std::sin(theta) * g / (200 * w);
-    const Float48 q = (std::sin(theta) * (target.x - me.x) - std::cos(theta) * (me.y - target.y)) / e;
+    const int weight = Weapons[me.weapon].weight;
+    const int rise = me.y - target.y;
+    const Float48 q = AimTimeSquared(me.angle, weight, Match.wind, target.x - me.x, rise);
     const Float48 t = std::sqrt(std::abs(q));
     // T = 0 (and a weightless weapon) leave nothing to divide by.
     if (!std::isfinite(t) || t == 0) return std::nullopt;
-    const Float48 power = (w / std::sin(theta)) * (t / 2 + (me.y - target.y) / t);
+    const Float48 power = AimPower(me.angle, weight, t, rise);
     // Far beyond what the power field holds: keep the power the player set.
     if (!std::isfinite(power) || std::abs(power) > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
@@ -96,7 +95,7 @@ void Destroy(int q) {
     victim.health = 0;
     Match.shotX = victim.x;
     Match.shotY = victim.y;
-    Explode(victim.x, victim.y, 1);
+    Explode(victim.x, victim.y, ShellClass2);
     DigCrater();
     Match.movedThisTurn = 1;
 }
@@ -125,7 +124,7 @@ bool FeedDigit(std::uint8_t digit) {
 void FeedLetter(std::uint8_t letter) {
     Append(letter);
     if (buffer == ArsenalWord) {
-        for (int kind = 0; kind <= 10; ++kind) Current().inventory[kind] = 99;
+        for (int kind = ShellClass1; kind <= HumanBomb; ++kind) Current().inventory[kind] = 99;
         buffer.clear();
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ballistics/aim.h"
 #include "battlefield/tanks.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -31,20 +32,20 @@ enum class Wanted { Computer, Human, Any };
 enum class Crowding { Clear, Retreated, Kamikaze, Cut };
 enum class Retreat { Room, NoRoom, Cut };
 
-int roundsAtTurnStart = 0;
-
 // The in-game options ended the round or the game: the turn stops at once, like the person's.
+bool turnCut = false;
+
 bool TurnCut() {
-    return Match.roundsLeft != roundsAtTurnStart;
+    return turnCut;
 }
 
 void PollKey() {
     if (!KeyPressed()) return;
     Match.lastKey = ReadKey();
     if (Match.lastKey == KeyEscape)
-        InGameOptionsMenu();
+        turnCut = InGameOptionsMenu() != OptionsOutcome::GoOn;
     else if (Match.lastKey == 's' || Match.lastKey == 'S')
-        Options.soundOn = Options.soundOn == 0 ? 1 : 0;
+        ToggleSound();
 }
 
 void DrawOwnStatus(int colour) {
@@ -56,11 +57,11 @@ int ColumnsApart(int a, int b) {
     return std::abs(a - b);
 }
 
-// Weapons 0 to 3 never run out, so the draw ends; 10 and 11 are never drawn.
+// The shells never run out, so the draw ends; the human bomb and the kamikaze are never drawn.
 void DrawWeapon() {
     Player& me = Current();
     do {
-        me.weapon = static_cast<std::int16_t>(Random(10));
+        me.weapon = static_cast<std::int16_t>(Random(HumanBomb));
         Match.activeWeapon = me.weapon;
     } while (me.inventory[me.weapon] < 1);
 }
@@ -107,8 +108,8 @@ Crowding CheckCrowding() {
             if (retreat == Retreat::Room) return Crowding::Retreated;
             Options.crowdDistance = static_cast<std::int16_t>(Options.crowdDistance - 10);
         } else if (close >= Options.sacrifice) {
-            Current().weapon = 11;
-            Match.activeWeapon = 11;
+            Current().weapon = Kamikaze;
+            Match.activeWeapon = Kamikaze;
             return Crowding::Kamikaze;
         } else {
             return Crowding::Clear;
@@ -163,12 +164,8 @@ AimPoint PerturbedAim(const Player& target) {
         else
             aim.x += Random(200) - 100;
     }
-    if (Match.activeWeapon == 5) aim.y -= 50; // the fragments fall from above
+    if (Match.activeWeapon == FragmentationBomb) aim.y -= 50; // the fragments fall from above
     return aim;
-}
-
-bool IsTargetWeapon(int kind) {
-    return kind >= 7 && kind <= 9;
 }
 
 // The power that carries a shell from the tank to the aim point at a random angle towards it; false
@@ -179,23 +176,20 @@ bool AimAndPower(const Player& target) {
     const int sx = me.x;
     const int sy = me.y;
     me.angle = static_cast<std::int16_t>(sx > aim.x ? 91 + Random(40) : 40 + Random(50));
-    const Float48 theta = me.angle / Float48{180} * Pi;
     if (IsTargetWeapon(Match.activeWeapon)) {
         Match.targetX = static_cast<std::int16_t>(aim.x);
         Match.targetY = static_cast<std::int16_t>(aim.y);
     }
-    const Float48 w = Weapons[Match.activeWeapon].weight;
-    const Float48 g = Match.wind;
-    const Float48 e = std::cos(theta) / 2 + std::sin(theta) * g / (200 * w);
-    const Float48 q = (std::sin(theta) * (aim.x - sx) - std::cos(theta) * (sy - aim.y)) / e;
+    const int weight = Weapons[Match.activeWeapon].weight;
+    const Float48 q = AimTimeSquared(me.angle, weight, Match.wind, aim.x - sx, sy - aim.y);
     DrawOwnStatus(White);
     if (!(q > 0)) return false;
     const Float48 t = std::sqrt(q);
     DrawOwnStatus(LightGray);
-    me.power = static_cast<std::int16_t>(Round(w / std::sin(theta) * (t / 2 + (sy - aim.y) / t)));
+    me.power = static_cast<std::int16_t>(Round(AimPower(me.angle, weight, t, sy - aim.y)));
     DrawOwnStatus(White);
     DrawTank(me.x, me.y, me.angle, White);
-    if (me.weapon > 3) --me.inventory[me.weapon];
+    if (!IsShell(me.weapon)) --me.inventory[me.weapon];
     return true;
 }
 
@@ -210,7 +204,7 @@ void EndTurn(int target) {
 } // namespace
 
 void ComputerTurn() {
-    roundsAtTurnStart = Match.roundsLeft;
+    turnCut = false;
     int limit = Options.targetChoice;
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         PollKey();

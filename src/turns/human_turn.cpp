@@ -16,10 +16,6 @@
 
 namespace {
 
-bool IsTargetWeapon(int kind) {
-    return kind >= 7 && kind <= 9;
-}
-
 // Weapons 0 to 3 never run out, so every search for a weapon in stock ends.
 void NextWeaponInStock(int step) {
     Player& me = Current();
@@ -46,8 +42,7 @@ void StartTurn() {
 }
 
 bool PointerOverTank(int i) {
-    const Player& p = Players[i];
-    return p.health > 0 && MouseX >= p.x - 8 && MouseX <= p.x + 4 && MouseY >= p.y && MouseY <= p.y + 6;
+    return Players[i].health > 0 && InTankBox(Players[i], MouseX, MouseY);
 }
 
 // Shows the status of the tank under the pointer, or the current player's when there is none.
@@ -76,10 +71,11 @@ void ShowHelp() {
     MouseShow();
 }
 
-void OpenOptions() {
+OptionsOutcome OpenOptions() {
     MouseHide();
-    InGameOptionsMenu();
+    const OptionsOutcome outcome = InGameOptionsMenu();
     MouseShow();
+    return outcome;
 }
 
 void ActOnExtendedKey(std::uint8_t scan) {
@@ -96,15 +92,16 @@ void ActOnExtendedKey(std::uint8_t scan) {
     }
 }
 
-void ActOnKey(std::uint8_t key) {
+OptionsOutcome ActOnKey(std::uint8_t key) {
     switch (key) {
     case ';': MoveTank(-5); break;
     case ':': MoveTank(+5); break;
     case 's':
-    case 'S': Options.soundOn = Options.soundOn == 0 ? 1 : 0; break;
-    case KeyEscape: OpenOptions(); break;
+    case 'S': ToggleSound(); break;
+    case KeyEscape: return OpenOptions();
     default: break;
     }
+    return OptionsOutcome::GoOn;
 }
 
 void ClampAim() {
@@ -133,7 +130,7 @@ void EndTurn() {
         }
         DrawStatusLine(Match.currentPlayer, LightGray);
         Match.activeWeapon = me.weapon;
-        if (Match.activeWeapon > 3) --me.inventory[Match.activeWeapon];
+        if (!IsShell(Match.activeWeapon)) --me.inventory[Match.activeWeapon];
     }
     DrawStatusLine(Match.currentPlayer, White);
     DrawTank(me.x, me.y, me.angle, White);
@@ -158,7 +155,6 @@ void HumanTurn() {
     std::uint8_t pressed = ' ';
     for (;;) {
         WaitPoint(label);
-        const int roundsAtPass = Match.roundsLeft;
         MouseStatus();
         PointAtTanks(highlighted);
         if (KeyPressed()) {
@@ -166,17 +162,15 @@ void HumanTurn() {
             DrawStatusLine(highlighted, LightGray);
             highlighted = Match.currentPlayer;
             DrawTank(Current().x, Current().y, Current().angle, Black);
+            OptionsOutcome outcome = OptionsOutcome::GoOn;
             if (pressed == 0) {
                 pressed = ReadKey();
                 ActOnExtendedKey(pressed);
             } else {
-                ActOnKey(pressed);
+                outcome = ActOnKey(pressed);
             }
-            if (FeedCommandKey(pressed)) {
-                MouseHide();
-                return;
-            }
-            if (Match.roundsLeft == 0 || Match.roundsLeft == roundsAtPass - 1) {
+            // A command that ended the turn, or the options that ended the round or the game.
+            if (FeedCommandKey(pressed) || outcome != OptionsOutcome::GoOn) {
                 MouseHide();
                 return;
             }

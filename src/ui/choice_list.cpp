@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint8_t NoKey = ' ';
+constexpr std::uint8_t BlankKey = ' ';
 
 struct ChoiceListState {
     int x = 0, y = 0, w = 0, h = 0;
@@ -31,7 +32,7 @@ int HeaderLine(const ChoiceListState& list) {
 
 void WriteItem(const ChoiceListState& list, int i, int colour) {
     SetColor(colour);
-    OutTextXY(list.x + 5, ItemTop(list, i), list.items[i].text);
+    OutTextXY(list.x + 5, ItemTop(list, i), At(list.items, i).text);
 }
 
 int NormalColour(const MenuItem& item) {
@@ -39,7 +40,7 @@ int NormalColour(const MenuItem& item) {
 }
 
 bool PointerOnEnabledItem(const ChoiceListState& list, int i) {
-    const MenuItem& item = list.items[i];
+    const MenuItem& item = At(list.items, i);
     const int top = ItemTop(list, i);
     return item.enabled != 0 &&
            PointerInside(list.x + 5, top, list.x + 5 + TextWidth(item.text), top + TextHeight(item.text));
@@ -102,7 +103,7 @@ void DrawBody(ChoiceListState& list) {
 }
 
 void MovePointerToItem(const ChoiceListState& list, int i) {
-    MouseMoveTo(list.x + 5 + TextWidth(list.items[i].text) / 2, ItemTop(list, i) + TextHeight("X") / 2);
+    MouseMoveTo(list.x + 5 + TextWidth(At(list.items, i).text) / 2, ItemTop(list, i) + TextHeight("X") / 2);
 }
 
 // Every item in its colour, the one under the pointer lit; the hovered item or -1.
@@ -114,7 +115,7 @@ int ShowHover(const ChoiceListState& list) {
             Delay(50);
             hovered = i;
         } else {
-            WriteItem(list, i, NormalColour(list.items[i]));
+            WriteItem(list, i, NormalColour(At(list.items, i)));
         }
     }
     return hovered;
@@ -150,9 +151,9 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
     list.x = x;
     list.y = y;
     int widest = TextWidth(title);
-    for (int i = 0; i <= list.last; ++i) widest = std::max(widest, TextWidth(items[i].text));
+    for (int i = 0; i <= list.last; ++i) widest = std::max(widest, TextWidth(At(items, i).text));
     list.w = widest + 10;
-    list.h = TextHeight(title) + 10 * list.last + TextHeight(items[list.last].text) + 20;
+    list.h = TextHeight(title) + 10 * list.last + TextHeight(At(items, list.last).text) + 20;
     ImageBuffer background;
     GetImage(x, y, x + list.w, y + list.h, background);
     Unroll(list);
@@ -161,9 +162,9 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
     int current = std::clamp(defaultIndex, 0, list.last);
     MovePointerToItem(list, current);
     MouseShow();
-    for (int i = 0; i <= list.last; ++i) WriteItem(list, i, NormalColour(items[i]));
+    for (int i = 0; i <= list.last; ++i) WriteItem(list, i, NormalColour(At(items, i)));
 
-    std::uint8_t remembered = NoKey;
+    std::uint8_t remembered = BlankKey;
     int chosen = -1;
     while (chosen < 0) {
         WaitPoint(list.label);
@@ -171,7 +172,7 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
         const int hovered = ShowHover(list);
         if (hovered >= 0) current = hovered;
         DrawHeaderLine(list);
-        const PString& header = hovered >= 0 ? items[hovered].text : title;
+        const PString& header = hovered >= 0 ? At(items, hovered).text : title;
         if (list.header != header) WriteHeader(list, header);
         if (KeyPressed()) remembered = ReadListKey(list, current);
         if (held || remembered == KeyEnter) {
@@ -181,7 +182,7 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
             WriteItem(list, item, Black);
             Delay(50);
             WaitForNoButton(list.label);
-            WriteItem(list, item, NormalColour(items[item]));
+            WriteItem(list, item, NormalColour(At(items, item)));
             chosen = item;
         }
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -22,7 +23,7 @@ void SetMenuLayout(int margin, int itemLeft, int itemTop, int itemStep) {
 
 namespace {
 
-constexpr std::uint8_t NoKey = ' ';
+constexpr std::uint8_t BlankKey = ' ';
 constexpr std::uint8_t HelpKey = ScanF1;
 
 int ItemLeft() {
@@ -60,11 +61,11 @@ void DrawFrame(const PString& title, const PString& subtitle) {
 
 void ShowHover(std::span<const MenuItem> items, int last) {
     for (int i = 0; i <= last; ++i) {
-        if (PointerOnEnabledItem(items[i], i)) {
-            WriteItem(items[i], i, LightCyan);
+        if (PointerOnEnabledItem(At(items, i), i)) {
+            WriteItem(At(items, i), i, LightCyan);
             Delay(50);
         } else {
-            WriteItem(items[i], i, NormalColour(items[i]));
+            WriteItem(At(items, i), i, NormalColour(At(items, i)));
         }
     }
 }
@@ -73,7 +74,7 @@ void ShowHover(std::span<const MenuItem> items, int last) {
 // must not open the help.
 std::uint8_t ReadMenuKey(int last, int& current) {
     const std::uint8_t key = ReadKey();
-    if (key == ';') return NoKey;
+    if (key == ';') return BlankKey;
     if (key != 0) return key;
     const std::uint8_t scan = ReadKey();
     if (scan == ScanUp || scan == ScanDown) {
@@ -86,11 +87,11 @@ std::uint8_t ReadMenuKey(int last, int& current) {
 // The enabled item under the pointer, flashed and waited on until the button is let go; -1 if none.
 int TakeItemUnderPointer(std::span<const MenuItem> items, int last, const std::string& label) {
     for (int i = 0; i <= last; ++i) {
-        if (!PointerOnEnabledItem(items[i], i)) continue;
-        WriteItem(items[i], i, LightBlue);
+        if (!PointerOnEnabledItem(At(items, i), i)) continue;
+        WriteItem(At(items, i), i, LightBlue);
         Delay(50);
         WaitForNoButton(label);
-        WriteItem(items[i], i, NormalColour(items[i]));
+        WriteItem(At(items, i), i, NormalColour(At(items, i)));
         return i;
     }
     return -1;
@@ -110,7 +111,7 @@ int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuI
     MouseMoveTo(ItemLeft(), ItemTop(current));
     MouseShow();
 
-    std::uint8_t remembered = NoKey;
+    std::uint8_t remembered = BlankKey;
     int result = -1;
     bool done = false;
     // The items are on the screen before the first wait, as the player sees the menu.

@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -95,8 +96,8 @@ void DragBox(MessageBoxState& box) {
     PutImage(box.x, box.y, picture, NormalPut);
 }
 
-const DialogButton* EnabledButtonUnderPointer(const MessageBoxState& box) {
-    for (const DialogButton& button : box.buttons)
+DialogButton* EnabledButtonUnderPointer(MessageBoxState& box) {
+    for (DialogButton& button : box.buttons)
         if (button.enabled != 0 && PointerOn(button)) return &button;
     return nullptr;
 }
@@ -110,7 +111,7 @@ int ChosenIndex(const MessageBoxState& box) {
 void MoveCurrent(MessageBoxState& box, int& current, int step) {
     if (box.buttons.size() < 2) return;
     current = WrapStep(current, static_cast<int>(box.buttons.size()) - 1, step);
-    MovePointerToCentre(box.buttons[current]);
+    MovePointerToCentre(At(box.buttons, current));
 }
 
 // One key; true when it closes the box.
@@ -118,8 +119,7 @@ bool HandleKey(MessageBoxState& box, int& current) {
     const std::uint8_t key = ReadKey();
     if (key == KeyEscape) return true;
     if (key == KeyEnter) {
-        if (const DialogButton* button = EnabledButtonUnderPointer(box))
-            box.buttons[button - box.buttons.data()].chosen = 1;
+        if (DialogButton* button = EnabledButtonUnderPointer(box)) button->chosen = 1;
         return ChosenIndex(box) >= 0;
     }
     if (key != 0) return false;
@@ -136,11 +136,10 @@ bool HandleMouse(MessageBoxState& box) {
         LayoutMessageButtons(box);
         MouseShow();
     }
-    const DialogButton* button = EnabledButtonUnderPointer(box);
+    DialogButton* button = EnabledButtonUnderPointer(box);
     if (button == nullptr) return false;
-    DialogButton& chosen = box.buttons[button - box.buttons.data()];
-    chosen.chosen = 1;
-    PressButton(chosen, box.label);
+    button->chosen = 1;
+    PressButton(*button, box.label);
     return true;
 }
 
@@ -166,7 +165,7 @@ int MessageBox(const PString& title, const PString& text, int buttonSet, int def
     DrawMessageBox(box, text);
 
     int current = std::clamp(defaultIndex, 0, static_cast<int>(box.buttons.size()) - 1);
-    MovePointerToCentre(box.buttons[current]);
+    MovePointerToCentre(At(box.buttons, current));
     MouseShow();
     bool closed = false;
     while (!closed) {

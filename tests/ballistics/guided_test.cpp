@@ -72,7 +72,7 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
         const std::vector<ShotStep> lastLeg = host.steps;
 
         Arm(8, 470);
-        FlyGuided(c.x0, c.y0, c.tx, c.ty, InGameOptionsMenu);
+        FlyGuided(c.x0, c.y0, c.tx, c.ty, PauseFlightForOptions);
         EXPECT_EQ(Match.guidedFlight, 1);
         EXPECT_EQ(Match.shotLanded, 1);
         ASSERT_GE(host.steps.size(), lastLeg.size());
@@ -92,7 +92,7 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
 TEST_F(GuidedTest, APathBelowTheGroundExplodesWhereItEntersIt) {
     Arm(8, 400);
     PlaceTank(1, 320, 393); // 15 from where the path goes in
-    FlyGuided(300, 300, 310, 450, InGameOptionsMenu);
+    FlyGuided(300, 300, 310, 450, PauseFlightForOptions);
     EXPECT_EQ(Match.shotLanded, 1);
     EXPECT_EQ(Match.shotX, 307);
     EXPECT_EQ(Match.shotY, 400);
@@ -109,7 +109,7 @@ TEST_F(GuidedTest, ThePigeonClimbsNearTheGroundButNeverWithinTwentyColumnsOfTheT
     for (int kind : {8, 9}) {
         SCOPED_TRACE(kind);
         Arm(kind, 400);
-        FlyGuided(200, 300, 300, 400, InGameOptionsMenu); // the target lies on the ground
+        FlyGuided(200, 300, 300, 400, PauseFlightForOptions); // the target lies on the ground
         ASSERT_EQ(Match.shotLanded, 1);
         EXPECT_EQ(Match.shotX, 300);
         EXPECT_EQ(Match.shotY, 400);
@@ -147,7 +147,7 @@ TEST_F(GuidedTest, AKeyReadOnTheWayIsLeftInLastKey) {
             if (host.waits.size() > 1000) throw std::runtime_error("the options menu stays open");
             if (KeyboardEmpty()) PushCharacter(KeyEnter);
         };
-        FlyGuided(300, 200, 300, 100, InGameOptionsMenu);
+        FlyGuided(300, 200, 300, 100, PauseFlightForOptions);
         EXPECT_EQ(Match.lastKey, c.key);
         EXPECT_EQ(Options.soundOn, c.soundOn);
         EXPECT_EQ(std::count(host.waits.begin(), host.waits.end(), "menu:Options") > 0, c.key == KeyEscape);

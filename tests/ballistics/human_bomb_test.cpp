@@ -388,7 +388,7 @@ TEST(HumanBombScenario, AThrowWalkedJumpedAndSetOff) {
                                "await walk\nkey Enter\nawait turn:\n";
     struct Seen {
         int firer = -1, landedX = -1;
-        std::array<std::int16_t, FieldWidth> terrain{};
+        Table<std::int16_t, FieldWidth> terrain{};
         std::vector<std::string> labels;
     } seen;
     const int status = RunReplayProgram(script, [&] {

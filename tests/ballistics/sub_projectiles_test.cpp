@@ -99,7 +99,7 @@ TEST_F(SubProjectileTest, MirvShellsLeaveTheBarrelTogetherWithGradedPowers) {
     Players[0].power = 30;
     const std::vector<int> before(Terrain.begin(), Terrain.end());
     Arm(6);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     // The barrel tip of a tank at (100, 393) aiming at 60 degrees.
     ExpectOnParabolas({29, 30, 31, 32, 33}, {60, 60, 60, 60, 60}, 105, 385);
     for (const Track& t : tracks.of) {
@@ -120,7 +120,7 @@ TEST_F(SubProjectileTest, CrossTheEdgeWithoutATrailAcrossTheSeam) {
     Players[0].angle = 45;
     Players[0].power = 40;
     Arm(6);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     for (const Track& t : tracks.of) {
         const auto seam =
             std::adjacent_find(t.begin(), t.end(), [](ShotStep a, ShotStep b) { return a.x > b.x + 600; });
@@ -145,7 +145,7 @@ TEST_F(SubProjectileTest, AirstrikeBombsFallFromAboveTheScreenWithTheMarkerFollo
         markerAlwaysThere = markerAlwaysThere && CountPixels(x, 31, right, 35, White) == 5 * (right - x + 1);
     };
     Arm(7);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     ExpectOnParabolas({1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}, 200, -50);
     for (const Track& t : tracks.of) {
         EXPECT_EQ(t.front().y, -50);
@@ -167,7 +167,7 @@ TEST_F(SubProjectileTest, FragmentsBlowOutwardsAndDownwards) {
     Match.shotX = 300;
     Match.shotY = 300;
     Arm(5);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     struct Case {
         int entry, direction; // -1 left, 0 straight down, +1 right
         bool horizontal;      // leaves the split point level
@@ -221,7 +221,7 @@ TEST_F(SubProjectileTest, ClusterBombletsFanOutAfterTheFirstImpactHasHurt) {
         if (firstFlash == 0) firstFlash = CountPixels(280, 373, 320, 413, Magenta);
     };
     Arm(4);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     ExpectOnParabolas(powers, angles, 300, 390);
     EXPECT_TRUE(healthHeld);
     // Sixteen frames of the first impact's flash, one a pass, darkening, then the joint flash.
@@ -252,7 +252,7 @@ TEST_F(SubProjectileTest, DamageComesAfterAllHaveLandedInEntryOrder) {
     bool untouched = true;
     onStep = [&] { untouched = untouched && Players[1].health == 5 && Players[2].health == 5; };
     Arm(7);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     EXPECT_TRUE(untouched);
     EXPECT_EQ(eliminated, (std::vector<int>{2, 1}));
     EXPECT_EQ(Players[0].victims, 2);
@@ -273,7 +273,7 @@ TEST_F(SubProjectileTest, LandingInOnePlaceEachDigsAndHurtsSeparately) {
         PushCharacter(' ');
     };
     Arm(5);
-    FlySubProjectiles(InGameOptionsMenu);
+    FlySubProjectiles(PauseFlightForOptions);
     for (const Track& t : tracks.of) {
         ASSERT_EQ(t.size(), 1u);
         EXPECT_EQ(t[0].x, 300);
@@ -313,7 +313,7 @@ TEST_F(SubProjectileTest, KeysDuringTheFlight) {
             if (KeyboardEmpty()) PushCharacter(KeyEnter);
         };
         Arm(6);
-        FlySubProjectiles(InGameOptionsMenu);
+        FlySubProjectiles(PauseFlightForOptions);
         SCOPED_TRACE(c.keys.size());
         EXPECT_EQ(Options.soundOn, c.soundOn);
         EXPECT_TRUE(KeyboardEmpty());

@@ -104,7 +104,7 @@ TEST_F(RoundEnd, PaysEliminationsAndSetsEveryTankUp) {
         EXPECT_EQ(p.angle, 160);
         EXPECT_EQ(p.power, 20);
         EXPECT_EQ(p.weapon, 0);
-        EXPECT_EQ(p.inventory,
+        EXPECT_EQ(p.inventory.entries,
                   (std::array<std::int16_t, WeaponKinds>{99, 99, 99, 99, 1, 2, 3, 0, 0, 1, 0, 0}));
         EXPECT_EQ((std::array<int, 5>{p.damageDealt, p.damageTaken, p.victims, p.hits, p.shots}),
                   (std::array<int, 5>{11, 22, 3, 4, 5}));

@@ -87,7 +87,7 @@ std::string MenuLine(const ScreenBytes& screen, int entry, int colour = LightGre
 }
 
 void ExpectNumberItemsRestored() {
-    for (std::size_t i = 0; i < NumberItems.size(); ++i) {
+    for (int i = 0; i < NumberItems.size(); ++i) {
         EXPECT_EQ(NumberItems[i].text, std::to_string(i + 1)) << "entry " << i;
         EXPECT_EQ(NumberItems[i].enabled, 1) << "entry " << i;
     }

@@ -171,7 +171,7 @@ TEST(ArsenalCommand, FillsEveryWeaponButTheKamikaze) {
                                   [] { Players[0].inventory = {5, 5, 5, 5, 0, 1, 0, 2, 0, 0, 3, 2}; });
     ASSERT_EQ(run.status, 0);
     const std::array<std::int16_t, WeaponKinds> expected = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 2};
-    EXPECT_EQ(Players[0].inventory, expected);
+    EXPECT_EQ(Players[0].inventory.entries, expected);
 }
 
 TEST(PictureCommand, MissingPictureDoesNothingAndEmptiesTheBuffer) {

@@ -76,7 +76,7 @@ void Arrange(int own, const std::vector<Tank>& others, const Stock& stock = Full
         p.angle = 160;
         p.power = 20;
         p.weapon = 0;
-        p.inventory = i == 0 ? stock : FullStock;
+        p.inventory.entries = i == 0 ? stock : FullStock;
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(ComputerTurnTest, RetreatDrivesOnePixelAtATimeUntilClear) {
             EXPECT_EQ(host.delays, std::vector<unsigned>(before.size() - 1, 20u)) << seed;
             EXPECT_EQ(Players[0].y, TankRestRow(finalX));
             EXPECT_EQ(Match.movedThisTurn, 1);
-            EXPECT_EQ(Players[0].inventory, FullStock) << seed;
+            EXPECT_EQ(Players[0].inventory.entries, FullStock) << seed;
             EXPECT_TRUE(NoCircle()) << seed;
             EXPECT_TRUE(OwnTankWhite());
             EXPECT_TRUE(host.waits.empty());
@@ -477,7 +477,7 @@ TEST_F(ComputerTurnTest, WeaponDrawnInStockAndUsedUpAbove3) {
             EXPECT_EQ(Match.activeWeapon, w);
             Stock expected = FullStock;
             if (w > 3) --expected[static_cast<std::size_t>(w)];
-            EXPECT_EQ(Players[0].inventory, expected) << seed;
+            EXPECT_EQ(Players[0].inventory.entries, expected) << seed;
         });
     EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
@@ -676,7 +676,7 @@ TEST_P(EscDuringTheTurn, OptionsMenuAndWhatFollows) {
     EXPECT_EQ(marked >= 1, c.shoots) << marked;
     EXPECT_EQ(x, c.retreat ? 300 : 100); // the retreat stopped before its first pixel
     if (!c.shoots) {
-        EXPECT_EQ(Players[0].inventory, FullStock);
+        EXPECT_EQ(Players[0].inventory.entries, FullStock);
     }
 }
 

@@ -124,13 +124,13 @@ class WeaponChoice : public ::testing::TestWithParam<WeaponCase> {};
 TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
     const WeaponCase& c = GetParam();
     const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
-        Players[0].inventory = c.stock;
+        Players[0].inventory.entries = c.stock;
         Players[0].weapon = static_cast<std::int16_t>(c.weapon);
     });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[0].weapon, c.expectedWeapon);
     EXPECT_EQ(Match.activeWeapon, c.expectedWeapon);
-    EXPECT_EQ(Players[0].inventory, c.expectedStock);
+    EXPECT_EQ(Players[0].inventory.entries, c.expectedStock);
 }
 
 INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases),
@@ -200,7 +200,7 @@ TEST_P(MoveKeys, TankMovesAndGivesUpItsShot) {
     EXPECT_EQ(Players[0].x, c.expectedX);
     EXPECT_EQ(Players[0].y, 380 - 6);
     EXPECT_EQ(Match.movedThisTurn, 1);
-    EXPECT_EQ(Players[0].inventory, FullStock); // the fragmentation bomb was not used up
+    EXPECT_EQ(Players[0].inventory.entries, FullStock); // the fragmentation bomb was not used up
     // The move buzzes at 100 Hz and falls silent.
     ASSERT_FALSE(run.tones.empty());
     EXPECT_NE(std::find(run.tones.begin(), run.tones.end(), 100u), run.tones.end());

@@ -4,7 +4,7 @@
 
 bool WritePng(const std::filesystem::path& path, int width, int height,
               const std::vector<std::uint32_t>& pixels) {
-    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) return false;
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width * height)) return false;
     std::vector<std::uint8_t> rgb;
     rgb.reserve(pixels.size() * 3);
     for (const std::uint32_t pixel : pixels) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "hosts/script/png_writer.h"
+#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -537,7 +538,7 @@ std::string TextScreenUtf8() {
         std::string line;
         std::size_t kept = 0;
         for (int column = 0; column < TextColumns; ++column) {
-            const std::uint8_t c = Video.text[row * TextColumns + column].character;
+            const std::uint8_t c = At(Video.text, row * TextColumns + column).character;
             AppendUtf8(line, c == 0 ? U' ' : UnicodeFromCp437(c));
             if (c != 0 && c != ' ') kept = line.size();
         }

@@ -10,6 +10,7 @@
 
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
+#include "platform/at.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -72,8 +73,9 @@ void DrawPointer(std::uint32_t* pixels, int pitch, int x, int y) {
         if (y + row >= ScreenHeight) break;
         auto* line =
             reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + (y + row) * pitch);
-        for (int column = 0; PointerShape[row][column] != '\0' && x + column < ScreenWidth; ++column) {
-            const char dot = PointerShape[row][column];
+        const char* shape = At(PointerShape, row);
+        for (int column = 0; shape[column] != '\0' && x + column < ScreenWidth; ++column) {
+            const char dot = shape[column];
             if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
         }
     }
@@ -247,7 +249,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONUP:
         MouseDriverMotion(event.button.x, event.button.y);
-        buttonsHeld &= ~ButtonBit(event.button.button);
+        buttonsHeld = static_cast<std::uint16_t>(buttonsHeld & ~ButtonBit(event.button.button));
         break;
     case SDL_WINDOWEVENT: mustPresent = true; break;
     default: break;
