@@ -166,7 +166,8 @@ TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
         EXPECT_EQ(p.angle, 160);
         EXPECT_EQ(p.power, 20);
         EXPECT_EQ(p.credits, 1000);
-        EXPECT_EQ(p.inventory.entries, (std::array<std::int16_t, 12>{99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1}));
+        EXPECT_EQ(p.inventory.entries,
+                  (std::array<std::int16_t, 12>{99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1}));
     }
     const int colours[MaxPlayers] = {7, 9, 11, 12, 13, 14, 4, 10};
     for (int i = 0; i < MaxPlayers; ++i) EXPECT_EQ(Players[i].colour, colours[i]);
@@ -199,8 +200,7 @@ TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
 
     EXPECT_EQ(Utf8FromCp437(MainMenuItems[8].text), "- Cumuler les parties : oui");
     EXPECT_EQ(Utf8FromCp437(StartOptionItems[6].text), "- Sacrifice pour la patrie : Si ça vaut le coup");
-    for (int i = 0; i < StartOptionItems.size(); ++i)
-        EXPECT_EQ(StartOptionItems[i].enabled, i == 3 ? 0 : 1);
+    for (int i = 0; i < StartOptionItems.size(); ++i) EXPECT_EQ(StartOptionItems[i].enabled, i == 3 ? 0 : 1);
     EXPECT_EQ(PlayerNameItems[7].text, "Joueur 8");
     EXPECT_EQ(PlayerNameItems[8].text, "Annuler");
     EXPECT_EQ(NumberItems[40].text, "41");

@@ -129,8 +129,9 @@ std::uint64_t NowNanoseconds() {
 }
 
 void FillFromDevice(void*, Uint8* bytes, int length) {
-    FillSpeakerBuffer(speaker, std::span(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / sizeof(float)),
-                      NowNanoseconds());
+    FillSpeakerBuffer(
+        speaker, std::span(reinterpret_cast<float*>(bytes), static_cast<std::size_t>(length) / sizeof(float)),
+        NowNanoseconds());
 }
 
 } // namespace
