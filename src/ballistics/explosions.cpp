@@ -26,10 +26,6 @@ void Rumble() {
     if (Options.soundOn == 1) Sound(static_cast<unsigned>(100 + Random(50)));
 }
 
-void Add(std::int16_t& field, int amount) {
-    field = static_cast<std::int16_t>(field + amount);
-}
-
 // The blast centre as a tank at column x sees it: a blast near one edge reaches round to the other.
 int SeenCentre(int cx, int r, int x) {
     if (cx + r > 639 && x < cx + r - 640) return cx - 640;
@@ -41,8 +37,8 @@ void AnnounceElimination(int i) {
     SetTextStyle(DefaultFont, HorizDir, 2);
     OutTextXY(200, 140 + 20 * i, Players[i].name + Dos(" éliminé"));
     Player& shooter = Current();
-    Add(shooter.roundVictims, 1);
-    Add(shooter.victims, 1);
+    AddTo(shooter.roundVictims, 1);
+    AddTo(shooter.victims, 1);
     WaitForKey("key:eliminated");
     ReadKey();
 }
@@ -55,11 +51,11 @@ void HurtTank(Player& tank, int radius, int force, int cx, int cy) {
     const int dist = Round(std::sqrt(dy * dy + dx * dx));
     if (dist > radius) return;
     const int dmg = Round(static_cast<Float48>(radius - dist) * force / radius);
-    Add(tank.health, -dmg);
-    Add(tank.damageTaken, dmg);
+    AddTo(tank.health, -dmg);
+    AddTo(tank.damageTaken, dmg);
     Player& shooter = Current();
-    Add(shooter.damageDealt, dmg);
-    Add(shooter.hits, 1);
+    AddTo(shooter.damageDealt, dmg);
+    AddTo(shooter.hits, 1);
 }
 
 } // namespace

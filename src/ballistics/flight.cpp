@@ -1,7 +1,9 @@
 #include "ballistics/flight.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "ballistics/explosions.h"
 #include "battlefield/tanks.h"
@@ -29,6 +31,13 @@ bool EndsEarly(Float48 t, int py) {
 }
 
 } // namespace
+
+void MoveShotTo(ShellPoint p) {
+    Match.shotX = static_cast<std::int16_t>(WrapColumn(p.x));
+    // A shell fired hard enough climbs beyond what the 16-bit row holds; it stays at the top of the
+    // range, where its row cannot wrap round to below the ground, and comes down where its path says.
+    Match.shotY = static_cast<std::int16_t>(std::max<int>(p.y, std::numeric_limits<std::int16_t>::min()));
+}
 
 bool TrailShown(Float48 t, int fromX, int fromY) {
     return t > 0.1 && std::abs(Match.shotX - fromX) < 600 && Match.shotY > TopBarBottom &&
@@ -83,8 +92,7 @@ void FlyShell(int x0, int y0, int power, int angle) {
         DrawTank(shooter.x, shooter.y, shooter.angle, White);
         FillBlock(Match.shotX, MarkerRow, Black, MarkerSize);
         const ShellPoint p = ShellPosition(x0, y0, power, angle, weight, Match.wind, t);
-        Match.shotX = static_cast<std::int16_t>(WrapColumn(p.x));
-        Match.shotY = static_cast<std::int16_t>(p.y);
+        MoveShotTo(p);
         SetColor(White);
         if (TrailShown(t, px, py)) Line(px, py, Match.shotX, Match.shotY);
         FillBlock(Match.shotX, MarkerRow, White, MarkerSize);

@@ -23,6 +23,8 @@ struct ShellPoint {
     int x, y; // x not yet wrapped into 0..639
 };
 ShellPoint ShellPosition(int x0, int y0, int power, int angle, int weight, int wind, double t);
+// The shot's point (Match.shotX, shotY) moves there, its column wrapped into the field.
+void MoveShotTo(ShellPoint p);
 
 // A trail segment from (fromX, fromY) to the shot's point: left out for the first tenth of a time unit,
 // above the playfield and across the seam of the field's edges.

@@ -76,11 +76,6 @@ ImageBuffer MakeSprite() {
     return sprite;
 }
 
-void MoveShotTo(ShellPoint p) {
-    Match.shotX = static_cast<std::int16_t>(WrapColumn(p.x));
-    Match.shotY = static_cast<std::int16_t>(p.y);
-}
-
 // The figure leaves (x, y): the flight's position starts there, with the background under it saved.
 void TakeOff(int x, int y, FigureImages& images) {
     Match.shotX = static_cast<std::int16_t>(x);

@@ -88,8 +88,7 @@ void MoveSub(Salvo& salvo, int j, Float48 t) {
     const int xp = WrapColumn(behind.x);
     const int yp = behind.y;
     const ShellPoint now = PointAt(sub, t);
-    Match.shotX = static_cast<std::int16_t>(WrapColumn(now.x));
-    Match.shotY = static_cast<std::int16_t>(now.y);
+    MoveShotTo(now);
     SetColor(White);
     if (TrailShown(t, xp, yp)) Line(xp, yp, Match.shotX, Match.shotY);
     FillBlock(Match.shotX, MarkerRow, White, MarkerSize);

@@ -189,7 +189,7 @@ void FireShot() {
         if (kind >= ShellClass1 && kind <= Pigeon) FlyShell(tip.x, tip.y, me.power, me.angle);
         break;
     }
-    ++Current().shots;
+    AddTo(Current().shots, 1);
     if (IsGuided(kind) && Match.shotLanded == 0)
         FlyGuided(Match.shotX, Match.shotY, Match.targetX, Match.targetY, PauseFlightForOptions);
     if (kind == FragmentationBomb && Match.shotLanded != 1) FlySubProjectiles(PauseFlightForOptions);
@@ -263,6 +263,9 @@ void PlayTurn() {
     Match.nearestDistance = 15;
     Match.roundsLeftAtTurnStart = Match.roundsLeft;
     Match.movedThisTurn = 0;
+    // Deliberately: a no-break space read during a computer turn or a guided flight holds that turn's
+    // shot only. Left over, it would hold every later shot of every player until another was read.
+    Match.lastKey = NoKey;
     if (Current().human == 1)
         HumanTurn();
     else
@@ -277,7 +280,7 @@ void PlayTurn() {
 void SettleRound() {
     for (int i = 0; i <= Options.lastPlayer; ++i) {
         Player& p = Players[i];
-        p.credits = static_cast<std::int16_t>(p.credits + 200 * p.roundVictims);
+        AddTo(p.credits, 200 * p.roundVictims);
         p.health = 100;
         p.roundVictims = 0;
         p.y = static_cast<std::int16_t>(TankRestRow(p.x));

@@ -1,5 +1,7 @@
 #include "records/records.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 Table<Player, MaxPlayers> Players;
@@ -79,6 +81,11 @@ void FillWeaponTable() {
 
 bool ForSale(int kind) {
     return Weapons[kind].price > 0;
+}
+
+void AddTo(std::int16_t& field, int amount) {
+    field = static_cast<std::int16_t>(std::clamp<int>(
+        field + amount, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 void ToggleSound() {

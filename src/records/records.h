@@ -156,6 +156,10 @@ void ResetPlayer(int index);
 void FillWeaponTable();
 // A kind the shop sells.
 bool ForSale(int kind);
+// The records hold 16-bit counts, and a game cumulated over many rounds reaches their top: a sum past
+// the largest (or the smallest) 16-bit value stays there. Deliberately so: the count would otherwise
+// wrap round and turn negative (credits, statistics, power).
+void AddTo(std::int16_t& field, int amount);
 // The S key and the options menu's "- Son" line: sound effects off when on, on when off.
 void ToggleSound();
 void FillMenuItems(); // the initial texts and enabled flags of every menu item array

@@ -1,7 +1,7 @@
 #include "screens/help_viewer.h"
 
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/dos.h"
@@ -27,11 +27,6 @@ PString HelpFileName(int kind) {
     }
 }
 
-std::string ReadWholeFile(const PString& fileName) {
-    std::ifstream file(HostPath(fileName), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 void DrawFrameAndTitle() {
     DrawPanel(80, 80, 560, 400);
     SetTextStyle(DefaultFont, HorizDir, 1);
@@ -40,22 +35,38 @@ void DrawFrameAndTitle() {
     OutTextXY(320 - TextWidth(title) / 2, 100, title);
 }
 
-// Character by character: each one moves the pen on before it is written, so a line starts at 98.
-void DrawHelpText(const std::string& text) {
+struct Pen {
     int x = TextLeft;
     int y = TextTop;
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte == EndOfText) break;
-        if (byte == LineFeed) continue;
-        if (byte == CarriageReturn) {
-            x = TextLeft;
-            y += TextHeight("X") + 1;
-            continue;
-        }
-        const std::string character(1, c);
-        x += TextWidth(character);
-        OutTextXY(x, y, character);
+};
+
+// Character by character: each one moves the pen on before it is written, so a line starts at 98.
+// Characters right of the screen and lines below it are not drawn: nothing of them could be seen, and
+// a huge file would hold the game up for seconds. False at the end of the text or below the screen.
+bool DrawHelpCharacter(Pen& pen, char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == EndOfText) return false;
+    if (byte == CarriageReturn) {
+        pen.x = TextLeft;
+        pen.y += TextHeight("X") + 1;
+        return pen.y < ScreenHeight;
+    }
+    if (byte == LineFeed || pen.x >= ScreenWidth) return true;
+    const std::string character(1, c);
+    pen.x += TextWidth(character);
+    OutTextXY(pen.x, pen.y, character);
+    return true;
+}
+
+void DrawHelpFile(const PString& fileName) {
+    std::ifstream file(HostPath(fileName), std::ios::binary);
+    std::array<char, 4096> block{};
+    Pen pen;
+    while (file) {
+        file.read(block.data(), block.size());
+        const auto got = static_cast<std::size_t>(file.gcount());
+        for (std::size_t i = 0; i < got; ++i)
+            if (!DrawHelpCharacter(pen, block[i])) return;
     }
 }
 
@@ -71,7 +82,7 @@ void HelpViewer(int kind) {
         MessageBox("Erreur", "Ficher d'aide introuvable", ButtonsOk, 0);
         return;
     }
-    DrawHelpText(ReadWholeFile(fileName));
+    DrawHelpFile(fileName);
     WaitForKey("key:help");
     if (ReadKey() == 0) ReadKey();
 }

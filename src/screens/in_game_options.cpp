@@ -53,7 +53,7 @@ OptionsOutcome InGameOptionsMenu() {
         case QuitGame: Match.roundsLeft = 0; return OptionsOutcome::GameEnded;
         default: break; // Esc and F1 show the menu again
         }
-        // After Esc or F1 the position is negative; the menu then starts on its first entry.
+        // After Esc or F1 the position is negative: the pointer then starts above the first entry.
         position = r;
     } while (r != Continue);
     RedrawBattlefield();

@@ -1,6 +1,7 @@
 #include "screens/statistics.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "platform/graph.h"
@@ -64,7 +65,9 @@ void ShowStatistics() {
     for (const Column& c : Columns) OutTextXY(c.x, 65, c.heading);
     Line(2, 75, 638, 75);
 
-    Tracker precise{-1}, toughest{10000}, destructive{-1};
+    // The least damage taken starts above any 16-bit count, so that a long game in which everyone has
+    // taken 10000 or more still names the toughest player.
+    Tracker precise{-1}, toughest{std::numeric_limits<int>::max()}, destructive{-1};
     bool someoneHit = false;
     for (int i = 0; i <= Options.lastPlayer; ++i) {
         const Player& p = Players[i];

@@ -16,8 +16,9 @@ namespace {
 constexpr int TextLeft = 130;
 constexpr int QuantityListTop = 225;
 // The quantity list grows 10 pixels a quantity; offering more than fit above the screen's bottom
-// edge would push "Annuler" out of reach and force a purchase. With the 8-pixel font it holds 21.
-constexpr int MostOffered = (479 - QuantityListTop - 8 - 8 - 20) / 10;
+// edge would push "Annuler" out of reach and force a purchase. Its item n stands at
+// QuantityListTop + 8 + 15 + 10 n with the 8-pixel font: 22 quantities leave "Annuler" at row 468.
+constexpr int MostOffered = (479 - (QuantityListTop + 8 + 15) - 7) / 10;
 static_assert(MostOffered < static_cast<int>(NumberItems.size()));
 
 struct Piece {
@@ -73,8 +74,8 @@ int ChooseQuantity(int n) {
 
 void Buy(Player& p, int kind, int units) {
     const Weapon& w = Weapons[kind];
-    p.credits = static_cast<std::int16_t>(p.credits - w.price * units);
-    p.inventory[kind] = static_cast<std::int16_t>(p.inventory[kind] + units);
+    AddTo(p.credits, -w.price * units);
+    AddTo(p.inventory[kind], units);
     WriteRow(260, {{LightGreen, "Vous avez maintenant "},
                    {LightRed, std::to_string(p.inventory[kind])},
                    {LightGreen, " " + w.name}});

@@ -88,10 +88,10 @@ bool CanDestroy(int q) {
 void Destroy(int q) {
     Player& me = Current();
     Player& victim = Players[q];
-    me.damageDealt = static_cast<std::int16_t>(me.damageDealt + victim.health);
-    ++me.victims;
-    ++me.shots;
-    ++me.hits;
+    AddTo(me.damageDealt, victim.health);
+    AddTo(me.victims, 1);
+    AddTo(me.shots, 1);
+    AddTo(me.hits, 1);
     victim.health = 0;
     Match.shotX = victim.x;
     Match.shotY = victim.y;

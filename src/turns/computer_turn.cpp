@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "ballistics/aim.h"
 #include "battlefield/tanks.h"
@@ -168,6 +169,14 @@ AimPoint PerturbedAim(const Player& target) {
     return aim;
 }
 
+// Near the barrel's line through the aim point the exact power passes what the 16-bit field holds.
+// Deliberately, the largest power is kept rather than a wrapped one that sends the shell anywhere.
+std::int16_t PowerInRange(Float48 power) {
+    constexpr Float48 Lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr Float48 Highest = std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(Round(std::clamp(power, Lowest, Highest)));
+}
+
 // The power that carries a shell from the tank to the aim point at a random angle towards it; false
 // when that angle cannot reach the point.
 bool AimAndPower(const Player& target) {
@@ -186,7 +195,7 @@ bool AimAndPower(const Player& target) {
     if (!(q > 0)) return false;
     const Float48 t = std::sqrt(q);
     DrawOwnStatus(LightGray);
-    me.power = static_cast<std::int16_t>(Round(AimPower(me.angle, weight, t, sy - aim.y)));
+    me.power = PowerInRange(AimPower(me.angle, weight, t, sy - aim.y));
     DrawOwnStatus(White);
     DrawTank(me.x, me.y, me.angle, White);
     if (!IsShell(me.weapon)) --me.inventory[me.weapon];

@@ -81,8 +81,8 @@ OptionsOutcome OpenOptions() {
 void ActOnExtendedKey(std::uint8_t scan) {
     Player& me = Current();
     switch (scan) {
-    case ScanUp: ++me.power; break;
-    case ScanDown: --me.power; break;
+    case ScanUp: AddTo(me.power, 1); break;
+    case ScanDown: AddTo(me.power, -1); break;
     case ScanLeft: me.angle = static_cast<std::int16_t>(me.angle + 2); break;
     case ScanRight: me.angle = static_cast<std::int16_t>(me.angle - 2); break;
     case ScanPgUp: NextWeaponInStock(+1); break;

@@ -78,7 +78,9 @@ std::uint8_t ReadMenuKey(int last, int& current) {
     if (key != 0) return key;
     const std::uint8_t scan = ReadKey();
     if (scan == ScanUp || scan == ScanDown) {
-        current = WrapStep(current, last, scan == ScanUp ? -1 : 1);
+        const int step = scan == ScanUp ? -1 : 1;
+        // Above the first entry (a menu opened on a negative position), Down goes to the first.
+        current = current < 0 ? (step > 0 ? 0 : last) : WrapStep(current, last, step);
         MouseMoveTo(ItemLeft(), ItemTop(current));
     }
     return scan;
@@ -107,7 +109,9 @@ int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuI
     DiscardKeys();
     MouseShow();
     DrawFrame(title, subtitle);
-    current = std::clamp(current, 0, last);
+    // A negative position (the options menu after Esc or F1) puts the pointer that many steps above
+    // the first entry.
+    current = std::min(current, last);
     MouseMoveTo(ItemLeft(), ItemTop(current));
     MouseShow();
 

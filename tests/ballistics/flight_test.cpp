@@ -219,3 +219,19 @@ TEST_F(FlyShellTest, SKeySwitchesTheSoundDuringTheFlight) {
         EXPECT_TRUE(KeyboardEmpty()) << c.keys;
     }
 }
+
+// A shell fired almost straight up hard enough climbs tens of thousands of rows above the screen; it
+// must come down where its path says, not land in mid-air when its row passes the 16-bit range.
+TEST_F(FlyShellTest, ClimbsFarAboveTheScreenAndComesBackDown) {
+    FlatGround(400);
+    Match.activeWeapon = ShellClass1;
+    FlyShell(300, 300, 300, 90); // rises 45,000 rows and falls back for 600 time units
+    EXPECT_EQ(Match.shotLanded, 1);
+    EXPECT_EQ(Match.shotX, 300);
+    EXPECT_GE(Match.shotY, 400);
+    EXPECT_LE(Match.shotY, 404); // falling 3 rows a step
+    EXPECT_GT(host.steps.size(), 60000u);
+    const auto highest =
+        std::min_element(host.steps.begin(), host.steps.end(), [](auto a, auto b) { return a.y < b.y; });
+    EXPECT_EQ(highest->y, -32768); // as high as the row can say
+}

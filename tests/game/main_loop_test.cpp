@@ -188,4 +188,14 @@ TEST_P(LaterWeapon, ShotIsCountedWithoutACrash) {
 
 INSTANTIATE_TEST_SUITE_P(PlayTurn, LaterWeapon, ::testing::Range(4, 12));
 
+// A no-break space read in an earlier turn (a computer's, a guided flight) held that turn's shot only:
+// every turn starts with no key.
+TEST(PlayTurn, AKeyReadInAnEarlierTurnHoldsNoShot) {
+    const DialogRun run = RunPlayTurn("await turn:1\nkey Enter", [] { Match.lastKey = HoldFireKey; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Players[0].shots, 1);
+    EXPECT_EQ(Match.shotLanded, 1);
+    EXPECT_EQ(Match.lastKey, NoKey);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -71,6 +72,21 @@ TEST(HelpViewer, EveryLineStartsAt98) {
     ASSERT_EQ(RunViewer(folder, HelpTurn, "await key:help\nkey Space").status, 0);
     EXPECT_EQ(ScreenText(90, TextY, 4, LightGreen), " Abc");
     EXPECT_EQ(ScreenText(90, TextY + LineStep, 3, LightGreen), " Xy");
+}
+
+// What lies below the screen is never drawn, however much there is: forty lines, the last ones on the
+// screen below the window, then a gigabyte of one endless line (a sparse file, no disk taken). Drawn
+// whole, it held the viewer up for most of a minute.
+TEST(HelpViewer, TextFarBelowTheScreenIsLeftUndrawn) {
+    TempFolder folder("help");
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "Ligne " + std::to_string(i + 1) + "\r\n";
+    folder.Write("Aide.txt", text);
+    std::filesystem::resize_file(folder.path / "Aide.txt", std::uintmax_t{1} << 30);
+    const DialogRun run = RunViewer(folder, HelpTurn, "await key:help\nkey Space");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(HelpLine(0), "Ligne 1");
+    EXPECT_EQ(HelpLine(30), "Ligne 31"); // the window's last line, at row 390
 }
 
 TEST(HelpViewer, KindChoosesTheFile) {

@@ -14,6 +14,7 @@
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
 #include "support/label_watcher.h"
+#include "support/mini_json.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "support/turn_fixture.h"
@@ -53,8 +54,8 @@ TEST(InGameOptions, SoundSwitchesAtOnceAndEscF1StayInTheMenu) {
     const std::string script = "await menu:Options\ndump first.bin\n" + Choose(1) +
                                "await menu:Options\ndump off.bin\nkey Enter\n"
                                "await menu:Options\ndump on.bin\nkey Esc\n"
-                               "await menu:Options\nkey F1\n"
-                               "await menu:Options\ndump escaped.bin\nkey Enter\n";
+                               "await menu:Options\ndump escaped.bin\nstate escaped.json\nkey F1\n"
+                               "await menu:Options\nstate helped.json\nkey Down\nkey Enter\n";
     const DialogRun run = RunDialog(script, [] {
         SetUpMatch();
         Sound(440);
@@ -69,8 +70,16 @@ TEST(InGameOptions, SoundSwitchesAtOnceAndEscF1StayInTheMenu) {
     // The pointer stays on the entry chosen, which is lit.
     EXPECT_EQ(TextOn(run.Dump("off.bin"), 180, SoundRow, LightCyan), "- Son : non");
     EXPECT_EQ(TextOn(run.Dump("on.bin"), 180, SoundRow, LightCyan), "- Son : oui");
-    // After Esc and F1 the pointer starts on the first entry, so Enter goes on with the game.
-    EXPECT_EQ(TextOn(run.Dump("escaped.bin"), 180, 160, LightCyan), "- Continuer la partie");
+    // After Esc the pointer starts one step above the first entry, after F1 two: no entry is lit, and
+    // Down goes to the first.
+    EXPECT_EQ(TextOn(run.Dump("escaped.bin"), 180, 160, LightGreen), "- Continuer la partie");
+    for (const auto& [file, row] : {std::pair{"escaped.json", 140}, {"helped.json", 120}}) {
+        const ScreenBytes bytes = run.Dump(file);
+        const auto state = ParseJson(std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(state) << file;
+        EXPECT_EQ((*state)["mouse"]["MouseX"].number, 180) << file;
+        EXPECT_EQ((*state)["mouse"]["MouseY"].number, row) << file;
+    }
     EXPECT_EQ(Options.soundOn, 1);
     EXPECT_EQ(Match.roundsLeft, 2);
 }

@@ -114,7 +114,9 @@ const PurchaseCase PurchaseCases[] = {
     {"NinetyNineLeftIsShame", 0, 799, 8, 13, 15, 99, 17, "14", "Ah ah ah ! c'est la dèche !!!"},
     {"AnnulerBuysNothing", 0, 1000, 4, Annuler, 14, 1000, 3, "Annuler", "Ben alors ?"},
     {"NothingAffordableOffersOnlyAnnuler", 0, 54, 6, Annuler, 0, 54, 3, "Annuler", "Ben alors ?"},
-    {"OfferKeptWithinTheScreen", 0, 5000, 8, Annuler, 21, 5000, 3, "Annuler", "Ben alors ?"},
+    // "Annuler" stays on the screen: the 23rd item of the list, at row 468, is the last that fits.
+    {"OfferKeptWithinTheScreen", 0, 5000, 8, Annuler, 22, 5000, 3, "Annuler", "Ben alors ?"},
+    {"TwentyTwoHomingMissilesFit", 0, 1100, 8, 21, 22, 0, 25, "22", "Ah ah ah ! c'est la dèche !!!"},
     {"AComputerPlayerBuysForItself", 1, 1000, 10, 1, 10, 800, 4, "2", ""},
 };
 

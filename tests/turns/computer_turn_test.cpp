@@ -572,6 +572,25 @@ TEST_P(Power, BestWholePowerThroughTheAimPoint) {
 INSTANTIATE_TEST_SUITE_P(ComputerTurn, Power, ::testing::ValuesIn(PowerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Near the barrel's line through the aim point the exact power passes what 16 bits hold: 152 columns
+// right and 163 rows up at 47 degrees, the heaviest shell needs 95,116. The largest power is kept.
+TEST_F(ComputerTurnTest, PowerBeyondSixteenBitsIsTheLargest) {
+    int steep = 0;
+    ForSeeds(
+        400,
+        [&] {
+            Arrange(100, {{252, 1, 100, 163}}, Only(ShellClass4));
+        },
+        [&](int seed) {
+            const Player& me = Players[0];
+            EXPECT_GE(me.power, 0) << seed << ": angle " << me.angle;
+            if (me.angle != 47) return;
+            ++steep;
+            EXPECT_EQ(me.power, 32767) << seed;
+        });
+    ASSERT_GT(steep, 0) << "no seed drew the angle 47";
+}
+
 TEST_F(ComputerTurnTest, RealShellFromTheTankPositionComesDownOnTheTarget) {
     for (const auto& [own, target] : {std::pair{100, 350}, {520, 260}}) {
         ForSeeds(
