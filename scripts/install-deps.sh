@@ -2,7 +2,7 @@
 # Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|test
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6)
 fi

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 #include "platform/at.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/host.h"
@@ -8,10 +9,7 @@
 namespace {
 
 // One word per key, as the BIOS keeps them: the character, and the scan code for extended keys.
-struct KeyWord {
-    std::uint8_t character;
-    std::uint8_t scan;
-};
+using KeyWord = BufferedKey;
 
 struct KeyboardBuffer {
     std::array<KeyWord, KeyboardCapacity> keys{};
@@ -21,11 +19,13 @@ struct KeyboardBuffer {
 };
 
 KeyboardBuffer keyboard;
+std::uint32_t keysTaken = 0; // never cleared, so that a host can tell what arrived during one call
 
 bool Push(KeyWord key) {
     if (keyboard.count == KeyboardCapacity) return false;
     At(keyboard.keys, (keyboard.head + keyboard.count) % KeyboardCapacity) = key;
     ++keyboard.count;
+    ++keysTaken;
     return true;
 }
 
@@ -49,6 +49,18 @@ bool KeyboardEmpty() {
 
 void ClearKeyboard() {
     keyboard = KeyboardBuffer{};
+}
+
+std::uint32_t KeysTaken() {
+    return keysTaken;
+}
+
+BufferedKey KeyTakenBack(int n) {
+    return keyboard.keys[(keyboard.head + keyboard.count - n + KeyboardCapacity) % KeyboardCapacity];
+}
+
+void TakeBackKeys(int n) {
+    keyboard.count -= std::min(n, keyboard.count);
 }
 
 bool KeyPressed() {

@@ -45,3 +45,16 @@ bool PushCharacter(std::uint8_t cp437);
 bool PushExtended(std::uint8_t scan);
 bool KeyboardEmpty();
 void ClearKeyboard();
+
+// A key as the buffer holds it: a character, or 0 and a scan code.
+struct BufferedKey {
+    std::uint8_t character;
+    std::uint8_t scan;
+};
+
+// For hosts that record the input or stand between the player and the game: how many keys the buffer
+// has taken since the program started, the n-th last of them (1: the last; it must still wait in the
+// buffer), and taking back the last n keys taken while they still wait.
+std::uint32_t KeysTaken();
+BufferedKey KeyTakenBack(int n);
+void TakeBackKeys(int n);

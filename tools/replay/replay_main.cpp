@@ -12,6 +12,7 @@
 #include "hosts/script/script_host.h"
 #include "platform/dos.h"
 #include "platform/random.h"
+#include "play_log.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ struct ReplayArguments {
 int Usage(const char* reason) {
     std::fprintf(
         stderr,
-        "kovrel-replay: %s\nusage: kovrel-replay [--seed N] [--dir DIR] [--root DIR] [--out DIR] SCRIPT\n",
+        "kovrel-replay: %s\nusage: kovrel-replay [--seed N] [--dir DIR] [--root DIR] [--out DIR] SCRIPT\n"
+        "       kovrel-replay --play LOG [options] (a recorded game: see HACKING.md)\n",
         reason);
     return ScriptUnreadable;
 }
@@ -68,6 +70,7 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (IsPlayCommand(argc, argv)) return PlayLog(argc, argv); // a recorded game (play_log.cpp)
     ReplayArguments arguments;
     if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
     std::ifstream file(arguments.script, std::ios::binary);

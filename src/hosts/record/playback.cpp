@@ -1,0 +1,247 @@
+#include "hosts/record/playback.h"
+
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/random.h"
+
+namespace {
+
+bool IsInput(EntryKind kind) {
+    return kind == EntryKind::Character || kind == EntryKind::Extended || kind == EntryKind::Mouse ||
+           kind == EntryKind::Buttons;
+}
+
+void Apply(const RecordedEntry& entry) {
+    switch (entry.kind) {
+    case EntryKind::Character: PushCharacter(static_cast<std::uint8_t>(entry.a)); break;
+    case EntryKind::Extended: PushExtended(static_cast<std::uint8_t>(entry.a)); break;
+    case EntryKind::Mouse: MouseDriverMotion(static_cast<int>(entry.a), static_cast<int>(entry.b)); break;
+    case EntryKind::Buttons: MouseDriverButtons(static_cast<std::uint16_t>(entry.a)); break;
+    default: break;
+    }
+}
+
+// An entry the replay passed by without taking: the recorded game made another call there.
+std::string Missed(const RecordedEntry& entry) {
+    const std::string at = " at index " + std::to_string(entry.index) + ", the replay does not";
+    switch (entry.kind) {
+    case EntryKind::Clock: return "the recorded game read the clock" + at;
+    case EntryKind::Hash: return "the recorded game stood at a wait point" + at;
+    default: return "the recorded game took input" + at;
+    }
+}
+
+std::string Quoted(std::string_view cp437) {
+    return "'" + Utf8FromCp437(cp437) + "'";
+}
+
+} // namespace
+
+PlaybackHost::PlaybackHost(const Recording& recording, Host& inner, PlaybackOptions options)
+    : recording_(recording), inner_(inner), options_(std::move(options)) {
+    if (!recording.entries.empty()) lastIndex_ = recording.entries.back().index;
+}
+
+const RecordedEntry* PlaybackHost::Next() const {
+    return next_ < recording_.entries.size() ? &recording_.entries[next_] : nullptr;
+}
+
+bool PlaybackHost::NextAt(EntryKind kind) const {
+    const RecordedEntry* entry = Next();
+    return entry != nullptr && entry->index == calls_ && entry->kind == kind;
+}
+
+void PlaybackHost::Begin() {
+    ++calls_;
+    const RecordedEntry* entry = Next();
+    if (entry == nullptr) return;
+    if (entry->kind == EntryKind::End && calls_ > entry->index)
+        Stop(PlaybackEnd::Differs, "the recorded game ended after " + std::to_string(entry->index) +
+                                       " host calls, the replay goes on");
+    if (entry->index < calls_) Stop(PlaybackEnd::Differs, Missed(*entry), entry->index);
+}
+
+// The host is asked to do its part (show, sound, pace); what it took from the desktop meanwhile is
+// taken back, and the log's input for this call goes in instead.
+template <typename Call> void PlaybackHost::Forward(Call call) {
+    const InputState before{KeysTaken(), MouseDriverX(), MouseDriverY(), MouseDriverButtonsHeld()};
+    try {
+        call();
+    } catch (const ProgramExit&) { // the window was closed
+        if (report_.end == PlaybackEnd::Running) {
+            report_.end = PlaybackEnd::Stopped;
+            report_.index = calls_;
+        }
+        throw;
+    }
+    KeepHostInputOut(before);
+    Deliver();
+}
+
+void PlaybackHost::KeepHostInputOut(const InputState& before) {
+    const int arrived = static_cast<int>(KeysTaken() - before.keysTaken);
+    bool escape = false;
+    for (int n = 1; n <= arrived; ++n) {
+        const BufferedKey key = KeyTakenBack(n);
+        escape = escape || (key.character == KeyEscape && key.scan == 0);
+    }
+    TakeBackKeys(arrived);
+    MouseDriverMotion(before.x, before.y);
+    MouseDriverButtons(before.buttons);
+    if (escape) Stop(PlaybackEnd::Stopped);
+}
+
+void PlaybackHost::Deliver() {
+    for (const RecordedEntry* entry = Next(); entry != nullptr && entry->index == calls_; entry = Next()) {
+        if (entry->kind == EntryKind::Close) throw ProgramExit{static_cast<int>(entry->a)};
+        if (!IsInput(entry->kind)) return;
+        Apply(*entry);
+        ++next_;
+    }
+}
+
+void PlaybackHost::CheckState(std::string_view label) {
+    if (StateHash(label) != expectedHash_)
+        Stop(PlaybackEnd::Differs,
+             "the screen or the records at wait point " + Quoted(label) + " differ from the recording");
+}
+
+// The recorded game stood at the wait points before the next entry for so long: the first of them
+// stands that long here (the screen was the same at all of them, or a hash entry would lie between).
+void PlaybackHost::Stand() {
+    const RecordedEntry* entry = Next();
+    if (entry != nullptr && entry->standing > 0 && stoodFor_ != next_) {
+        stoodFor_ = next_;
+        inner_.Delay(entry->standing);
+    } else {
+        inner_.Poll();
+    }
+}
+
+void PlaybackHost::Stop(PlaybackEnd end, std::string difference, std::uint64_t index) {
+    report_.end = end;
+    report_.index = index != 0 ? index : calls_;
+    report_.difference = std::move(difference);
+    throw ProgramExit{0};
+}
+
+void PlaybackHost::Poll() {
+    Begin();
+    Forward([this] { inner_.Poll(); });
+}
+
+void PlaybackHost::WaitPoint(std::string_view label) {
+    Begin();
+    ++report_.waitPoints;
+    report_.label = std::string(label);
+    if (!recording_.complete && Next() == nullptr && calls_ > lastIndex_) Stop(PlaybackEnd::CutShort);
+    if (options_.waitPointSeen) options_.waitPointSeen(label);
+    if (NextAt(EntryKind::Hash)) expectedHash_ = static_cast<std::uint32_t>(recording_.entries[next_++].a);
+    if (options_.check) CheckState(label);
+    Forward([this] { Stand(); });
+}
+
+void PlaybackHost::Delay(unsigned milliseconds) {
+    Begin();
+    Forward([this, milliseconds] { inner_.Delay(milliseconds); });
+}
+
+void PlaybackHost::FlightStep() {
+    Begin();
+    Forward([this] { inner_.FlightStep(); });
+}
+
+std::uint32_t PlaybackHost::Milliseconds() {
+    Begin();
+    if (!NextAt(EntryKind::Clock))
+        Stop(PlaybackEnd::Differs, "the replay reads the clock at index " + std::to_string(calls_) +
+                                       ", the recorded game does not");
+    lastClock_ = static_cast<std::uint32_t>(recording_.entries[next_++].a);
+    return lastClock_;
+}
+
+void PlaybackHost::KeyWanted() {
+    Begin();
+    Forward([this] { inner_.KeyWanted(); });
+}
+
+void PlaybackHost::MouseRead() {
+    Begin();
+    Forward([this] { inner_.MouseRead(); });
+}
+
+// The desktop's pointer is the viewer's: it is not pulled about.
+void PlaybackHost::MouseWarped(int, int) {
+    Begin();
+    Forward([] {});
+}
+
+void PlaybackHost::SpeakerChanged(unsigned frequency) {
+    Begin();
+    Forward([this, frequency] { inner_.SpeakerChanged(frequency); });
+}
+
+void PlaybackHost::VideoModeChanged() {
+    Begin();
+    Forward([this] { inner_.VideoModeChanged(); });
+}
+
+PlaybackReport PlaybackHost::Finish(int status) {
+    report_.status = status;
+    if (report_.end != PlaybackEnd::Running) return report_;
+    report_.index = calls_;
+    const RecordedEntry* entry = Next();
+    if (entry == nullptr) { // a cut log whose game ended after its last entry
+        report_.end = PlaybackEnd::CutShort;
+    } else if (entry->kind == EntryKind::End && entry->index == calls_ && entry->a == status) {
+        report_.end = PlaybackEnd::AsRecorded;
+    } else {
+        report_.end = PlaybackEnd::Differs;
+        report_.difference = "the replay ended after " + std::to_string(calls_) + " host calls with status " +
+                             std::to_string(status) + ", the recorded game did not";
+    }
+    return report_;
+}
+
+PlaybackReport RunPlayback(const Recording& recording, Host& inner, const PlaybackOptions& options,
+                           const std::function<int()>& program) {
+    Host& previous = CurrentHost();
+    SetFixedSeed(true, recording.header.seed);
+    PlaybackHost player(recording, inner, options);
+    SetHost(&player);
+    int status = 0;
+    try {
+        status = program();
+    } catch (const ProgramExit& exit) {
+        status = exit.code;
+    }
+    SetHost(&previous);
+    return player.Finish(status);
+}
+
+std::string PlaybackSummary(const PlaybackReport& report, const Recording& recording) {
+    const std::string at = "index " + std::to_string(report.index);
+    const std::string where = report.label.empty() ? at : at + ", wait point " + Quoted(report.label);
+    switch (report.end) {
+    case PlaybackEnd::AsRecorded:
+        return "the replay ended as recorded: " + at + ", " + std::to_string(report.waitPoints) +
+               " wait points, exit status " + std::to_string(report.status);
+    case PlaybackEnd::CutShort:
+        return "the log is cut short after index " +
+               std::to_string(recording.entries.empty() ? 0 : recording.entries.back().index) +
+               ": replayed to its end, stopped at " + where;
+    case PlaybackEnd::Differs:
+        return "first difference at index " + std::to_string(report.index) + ": " + report.difference;
+    case PlaybackEnd::Stopped: return "the replay was stopped at " + where;
+    case PlaybackEnd::Running: break;
+    }
+    return "the replay has not ended";
+}
+
+void HeadlessHost::Pass(std::uint64_t ticks) {
+    const std::uint64_t from = ticks_;
+    ticks_ += ticks;
+    if (moved_) moved_(from, ticks_);
+}

@@ -1,0 +1,66 @@
+// The recorder: a host that stands between the game and the real one, hands every call on, counts
+// the calls and notes what input each of them delivered, writing the log as the game goes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "hosts/record/recording.h"
+#include "platform/host.h"
+
+class RecordingHost final : public Host {
+  public:
+    // Writes the header at once. out stays the caller's; it is flushed at every wait point.
+    RecordingHost(Host& inner, std::FILE* out, const RecordingHeader& header);
+
+    void Poll() override;
+    void WaitPoint(std::string_view label) override;
+    void Delay(unsigned milliseconds) override;
+    void FlightStep() override;
+    std::uint32_t Milliseconds() override;
+    void KeyWanted() override;
+    void MouseRead() override;
+    void MouseWarped(int x, int y) override;
+    void SpeakerChanged(unsigned frequency) override;
+    void VideoModeChanged() override;
+
+    // The program ended by itself with status: the last entry, and everything to the file.
+    void Finish(int status);
+    std::uint64_t Calls() const { return calls_; }
+
+  private:
+    struct InputState {
+        std::uint32_t keysTaken;
+        int x, y;
+        std::uint16_t buttons;
+    };
+
+    InputState Begin();
+    template <typename Call> void Forward(const InputState& before, Call call);
+    void NoteChanges(const InputState& before);
+    void Note(EntryKind kind, std::int64_t a, std::int64_t b = 0);
+    void Flush();
+
+    Host& inner_;
+    std::FILE* out_;
+    std::string pending_; // lines not yet written
+    std::uint64_t calls_ = 0;
+    std::uint64_t lastIndex_ = 0;
+    std::int64_t lastClock_ = 0;
+    std::uint32_t standing_ = 0; // ms at wait points since the last entry
+    std::uint32_t lastHash_ = 0;
+    bool hashed_ = false;
+    bool failed_ = false;
+};
+
+// Runs program (the whole game, from its entry) with the header's seed, recorded into out on its way
+// to inner, and puts the host before it back afterwards. Returns the program's exit status.
+int RunRecorded(Host& inner, std::FILE* out, const RecordingHeader& header,
+                const std::function<int()>& program);
+
+// A header for this build, with the data files of dataFolder, the seed and the date of now.
+RecordingHeader NewRecordingHeader(const std::filesystem::path& dataFolder, std::uint32_t seed);

@@ -1,0 +1,245 @@
+#include "hosts/record/recording.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "hosts/record/build_info.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr std::string_view Magic = "kovrel-recording";
+constexpr std::string_view InputsLine = "inputs";
+
+RecordsText recordsText;
+
+std::string Hex(std::uint64_t value, int digits) {
+    std::string out(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
+    return out;
+}
+
+// Thrown inside the reader with the reason; the caller adds the line.
+struct Unreadable {
+    std::string reason;
+};
+
+template <typename Number> Number ParseNumber(std::string_view word, int base = 10) {
+    Number value{};
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, base);
+    if (word.empty() || ec != std::errc{} || end != word.data() + word.size())
+        throw Unreadable{"'" + std::string(word) + "' is not a number"};
+    return value;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0; pos < line.size();) {
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        if (end > pos) words.push_back(line.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
+
+// "name value": the value, or nothing when the line names something else.
+std::string_view HeaderValue(std::string_view line, std::string_view name) {
+    if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return {};
+    return line.substr(name.size() + 1);
+}
+
+void ReadHeaderLine(std::string_view line, RecordingHeader& header) {
+    if (const auto v = HeaderValue(line, "program"); !v.empty()) header.program = std::string(v);
+    if (const auto v = HeaderValue(line, "build"); !v.empty()) header.build = std::string(v);
+    if (const auto v = HeaderValue(line, "data"); !v.empty()) header.data = std::string(v);
+    if (const auto v = HeaderValue(line, "seed"); !v.empty()) header.seed = ParseNumber<std::uint32_t>(v);
+    if (const auto v = HeaderValue(line, "date"); !v.empty()) header.date = std::string(v);
+    // Other lines are notes a later program may add: left alone.
+}
+
+int ArgumentCount(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::Mouse: return 2;
+    default: return 1;
+    }
+}
+
+bool KnownKind(char c) {
+    return std::string_view("kxmbchqe").find(c) != std::string_view::npos;
+}
+
+// "DELTA[/STANDING] KIND ARGUMENTS"
+RecordedEntry ReadEntryLine(std::string_view line, std::uint64_t& index, std::int64_t& clock) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() < 2 || words[1].size() != 1 || !KnownKind(words[1][0])) throw Unreadable{"not an entry"};
+    RecordedEntry entry;
+    entry.kind = static_cast<EntryKind>(words[1][0]);
+    if (static_cast<int>(words.size()) != 2 + ArgumentCount(entry.kind))
+        throw Unreadable{"wrong number of values"};
+    const std::string_view step = words[0];
+    const std::size_t slash = step.find('/');
+    index += ParseNumber<std::uint64_t>(step.substr(0, slash));
+    entry.index = index;
+    if (slash != std::string_view::npos) entry.standing = ParseNumber<std::uint32_t>(step.substr(slash + 1));
+    if (entry.kind == EntryKind::Hash) {
+        entry.a = static_cast<std::int64_t>(ParseNumber<std::uint32_t>(words[2], 16));
+        return entry;
+    }
+    entry.a = ParseNumber<std::int64_t>(words[2]);
+    if (entry.kind == EntryKind::Mouse) entry.b = ParseNumber<std::int64_t>(words[3]);
+    if (entry.kind == EntryKind::Clock) entry.a = clock += entry.a;
+    return entry;
+}
+
+// The next whole line from pos; false at the end or at a last line cut before its line end.
+bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    const std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) return false;
+    line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    return true;
+}
+
+std::string ReadFile(const std::filesystem::path& path, bool& found) {
+    std::ifstream file(path, std::ios::binary);
+    found = file.is_open();
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+std::string HeaderText(const RecordingHeader& header) {
+    std::string out = std::string(Magic) + " " + std::to_string(header.format) + "\n";
+    out += "program " + header.program + "\n";
+    out += "build " + header.build + "\n";
+    out += "data " + header.data + "\n";
+    out += "seed " + std::to_string(header.seed) + "\n";
+    if (!header.date.empty()) out += "date " + header.date + "\n";
+    return out + std::string(InputsLine) + "\n";
+}
+
+std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, std::int64_t previousClock) {
+    std::string out = std::to_string(entry.index - previousIndex);
+    if (entry.standing != 0) out += "/" + std::to_string(entry.standing);
+    out += ' ';
+    out += static_cast<char>(entry.kind);
+    out += ' ';
+    switch (entry.kind) {
+    case EntryKind::Hash: out += Hex(static_cast<std::uint64_t>(entry.a), 8); break;
+    case EntryKind::Clock: out += std::to_string(entry.a - previousClock); break;
+    case EntryKind::Mouse: out += std::to_string(entry.a) + " " + std::to_string(entry.b); break;
+    default: out += std::to_string(entry.a); break;
+    }
+    return out + "\n";
+}
+
+bool ReadRecording(std::string_view text, Recording& recording, std::string& error) {
+    recording = Recording{};
+    std::size_t pos = 0;
+    int lineNumber = 0;
+    std::string_view line;
+    try {
+        ++lineNumber;
+        if (!NextLine(text, pos, line) || !line.starts_with(Magic))
+            throw Unreadable{"not a Kovrel recording"};
+        recording.header.format = ParseNumber<int>(line.substr(std::min(line.size(), Magic.size() + 1)));
+        if (recording.header.format != RecordingFormat)
+            throw Unreadable{"recording format " + std::to_string(recording.header.format) +
+                             ", this program reads format " + std::to_string(RecordingFormat)};
+        bool inputs = false;
+        while (!inputs && NextLine(text, pos, line)) {
+            ++lineNumber;
+            inputs = line == InputsLine;
+            if (!inputs) ReadHeaderLine(line, recording.header);
+        }
+        if (!inputs) throw Unreadable{"the header has no end"};
+        std::uint64_t index = 0;
+        std::int64_t clock = 0;
+        while (NextLine(text, pos, line)) {
+            ++lineNumber;
+            if (line.empty()) continue;
+            if (recording.complete) throw Unreadable{"an entry after the end"};
+            recording.entries.push_back(ReadEntryLine(line, index, clock));
+            recording.complete = recording.entries.back().kind == EntryKind::End;
+        }
+    } catch (const Unreadable& unreadable) {
+        error = "line " + std::to_string(lineNumber) + ": " + unreadable.reason;
+        return false;
+    }
+    return true;
+}
+
+BuildIdentity ThisBuild(const std::filesystem::path& dataFolder) {
+    return {std::string(ProgramVersion()), std::string(BuildId()), DataDigest(dataFolder)};
+}
+
+std::string RefusalReason(const RecordingHeader& header, const BuildIdentity& here, bool anyBuild) {
+    if (anyBuild) return {};
+    if (header.program != here.program || header.build != here.build)
+        return "this recording comes from another build of Kovrel (" + header.program + ", build " +
+               header.build + "; this is " + here.program + ", build " + here.build + ")";
+    if (header.data != here.data)
+        return "this recording was made with other data files (" + header.data + "; here " + here.data + ")";
+    return {};
+}
+
+std::string DataDigest(const std::filesystem::path& folder) {
+    std::uint64_t digest = 0;
+    for (const std::string_view name : DataFileNames()) {
+        bool found = false;
+        const std::string bytes = ReadFile(folder / name, found);
+        digest = Digest(name.data(), name.size(), digest);
+        digest = found ? Digest(bytes.data(), bytes.size(), digest) : Digest("missing", 7, digest);
+    }
+    return Hex(digest, 16);
+}
+
+void SetRecordsText(RecordsText text) {
+    recordsText = std::move(text);
+}
+
+std::uint32_t StateHash(std::string_view waitLabel) {
+    std::uint64_t h = Digest(&Video.mode, sizeof Video.mode);
+    switch (Video.mode) {
+    case VideoMode::Graphics:
+        h = Digest(Video.graphics.data(), Video.graphics.size(), h);
+        h = Digest(Video.graphicsPalette.data(), sizeof Video.graphicsPalette, h);
+        break;
+    case VideoMode::Picture:
+        h = Digest(Video.picture.data(), Video.picture.size(), h);
+        h = Digest(Video.picturePalette.data(), sizeof Video.picturePalette, h);
+        break;
+    case VideoMode::Text: h = Digest(Video.text.data(), sizeof Video.text, h); break;
+    }
+    if (recordsText) {
+        const std::string records = recordsText(waitLabel);
+        h = Digest(records.data(), records.size(), h);
+    } else {
+        h = Digest(waitLabel.data(), waitLabel.size(), h);
+    }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t seed) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t h = seed ^ (0x9E3779B97F4A7C15ull * (size + 1));
+    const auto mix = [&h](std::uint64_t word) {
+        h ^= word * 0xBF58476D1CE4E5B9ull;
+        h = std::rotl(h, 31) * 0x94D049BB133111EBull;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    if (size > i) std::memcpy(&tail, bytes + i, size - i);
+    mix(tail ^ (static_cast<std::uint64_t>(size - i) << 56));
+    return h ^ (h >> 29);
+}

@@ -1,0 +1,83 @@
+// A recorded game: who made it (program, build, data files, seed) and the input the game read, each
+// entry at the count of host calls the game had made when it arrived. The text form is described in
+// HACKING.md; a change to it raises RecordingFormat.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int RecordingFormat = 1;
+
+struct RecordingHeader {
+    int format = RecordingFormat;
+    std::string program; // the program's version
+    std::string build;   // the build id: a digest of the game's sources
+    std::string data;    // a digest of the data files beside the program
+    std::uint32_t seed = 0;
+    std::string date; // when the recording began, for people
+};
+
+enum class EntryKind : char {
+    Character = 'k', // a key: a code page 437 character
+    Extended = 'x',  // a key: 0 and a scan code
+    Mouse = 'm',     // the pointer moved to (a, b)
+    Buttons = 'b',   // the mouse buttons held became a
+    Clock = 'c',     // the clock read a (stored as the step from the last reading)
+    Hash = 'h',      // the screen and the records at this wait point hash to a
+    Close = 'q',     // the host ended the program during this call, with status a
+    End = 'e'        // the program ended by itself after this many calls, with status a
+};
+
+struct RecordedEntry {
+    std::uint64_t index = 0;    // the host call (counted from 1) during which it arrived
+    std::uint32_t standing = 0; // ms spent at wait points since the entry before
+    EntryKind kind = EntryKind::End;
+    std::int64_t a = 0, b = 0;
+};
+
+struct Recording {
+    RecordingHeader header;
+    std::vector<RecordedEntry> entries;
+    bool complete = false; // it ends with an End entry
+};
+
+// The header's text, then one entry line. The clock is written as the step from the previous reading.
+std::string HeaderText(const RecordingHeader& header);
+std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, std::int64_t previousClock);
+
+// Reads a whole log. A last line without its line end (a log cut while it was written) is left out.
+// False, with the line and the reason in error, when it cannot be read.
+bool ReadRecording(std::string_view text, Recording& recording, std::string& error);
+
+// ---- What a log must match to be replayed ----
+
+struct BuildIdentity {
+    std::string program;
+    std::string build;
+    std::string data;
+};
+
+// This program: its version, its build id, and the digest of the data files in the folder given.
+BuildIdentity ThisBuild(const std::filesystem::path& dataFolder);
+
+// Empty when the log can be replayed here; otherwise one line saying why not.
+std::string RefusalReason(const RecordingHeader& header, const BuildIdentity& here, bool anyBuild);
+
+// The data files the build lays out beside the program, digested with their names.
+std::string DataDigest(const std::filesystem::path& folder);
+
+// ---- The state at a wait point ----
+
+// The records as text (the game's state JSON); the hosts know nothing of them.
+using RecordsText = std::function<std::string(std::string_view waitLabel)>;
+void SetRecordsText(RecordsText text);
+
+// The screen's video memory and palette in the current mode, and the records.
+std::uint32_t StateHash(std::string_view waitLabel);
+
+// A 64-bit digest of bytes, eight at a time.
+std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t seed = 0);

@@ -1,0 +1,82 @@
+#include "support/recording_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "game/startup.h"
+#include "game/state_json.h"
+#include "hosts/record/recorder.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+RecordedRun RecordScript(std::string_view script, const ReplayOptions& options) {
+    RecordedRun run;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    SetRecordsText(StateJson);
+    const RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
+    run.status = RunReplayProgram(
+        script, [&] { return RunRecorded(CurrentHost(), out, header, KovrelMain); }, options);
+    run.finalState = StateJson("");
+    std::fclose(out);
+    run.log.assign(buffer, size);
+    std::free(buffer);
+    return run;
+}
+
+PlayedRun PlayLogText(const std::string& log, bool check) {
+    PlayedRun run;
+    Recording recording;
+    std::string error;
+    if (!ReadRecording(log, recording, error)) {
+        run.summary = "unreadable: " + error;
+        return run;
+    }
+    ResetEverything();
+    SetTextEcho(false);
+    SetDosRoot("/");
+    SetDosCurrentDirectory(KOVREL_GAME_DIR);
+    SetRecordsText(StateJson);
+    HeadlessHost headless;
+    run.report = RunPlayback(recording, headless, {check, {}}, KovrelMain);
+    run.summary = PlaybackSummary(run.report, recording);
+    run.finalState = StateJson("");
+    SetTextEcho(true);
+    return run;
+}
+
+std::string WithLine(const std::string& log, int number, const std::string& line) {
+    std::vector<std::string> lines = Lines(log);
+    lines.at(static_cast<std::size_t>(number - 1)) = line;
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+int FindEntryLine(const std::string& log, char kind, int from) {
+    const std::vector<std::string> lines = Lines(log);
+    bool body = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t space = line.find(' ');
+        const bool ofKind =
+            body && space != std::string::npos && space + 1 < line.size() && line[space + 1] == kind;
+        if (ofKind && static_cast<int>(i) + 1 >= from) return static_cast<int>(i) + 1;
+        body = body || line == "inputs";
+    }
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "play_log.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "clip.h"
+#include "game/startup.h"
+#include "game/state_json.h"
+#include "hosts/record/playback.h"
+#include "hosts/script/script_host.h"
+#include "platform/cp437.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+
+namespace {
+
+struct PlayArguments {
+    std::string log;
+    bool check = false;
+    bool anyBuild = false;
+    std::string dir;
+    std::string root = "/";
+    std::string gif;
+    std::string frames;
+    ClipOptions clip;
+};
+
+constexpr const char* PlayUsage =
+    "usage: kovrel-replay --play LOG [--check] [--any-build] [--dir DIR] [--root DIR]\n"
+    "                     [--gif OUT.gif] [--frames DIR] [--from LABEL] [--to LABEL] [--fps N]\n";
+
+int Usage(const char* reason) {
+    std::fprintf(stderr, "kovrel-replay: %s\n%s", reason, PlayUsage);
+    return ScriptUnreadable;
+}
+
+bool Frames(std::string_view text, int& fps) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), fps);
+    return ec == std::errc{} && end == text.data() + text.size() && fps >= 1 && fps <= 100;
+}
+
+// The value options, each with the field it fills.
+bool TakeValue(std::string_view option, const std::string& value, PlayArguments& arguments) {
+    if (option == "--play")
+        arguments.log = value;
+    else if (option == "--dir")
+        arguments.dir = value;
+    else if (option == "--root")
+        arguments.root = value;
+    else if (option == "--gif")
+        arguments.gif = value;
+    else if (option == "--frames")
+        arguments.frames = value;
+    else if (option == "--from")
+        arguments.clip.from = Cp437FromUtf8(value);
+    else if (option == "--to")
+        arguments.clip.to = Cp437FromUtf8(value);
+    else
+        return false;
+    return true;
+}
+
+const char* ReadArguments(int argc, char** argv, PlayArguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--check") {
+            arguments.check = true;
+            continue;
+        }
+        if (option == "--any-build") {
+            arguments.anyBuild = true;
+            continue;
+        }
+        if (++i == argc) return "an option lacks its value";
+        if (option == "--fps") {
+            if (!Frames(argv[i], arguments.clip.fps)) return "the frame rate is a number from 1 to 100";
+        } else if (!TakeValue(option, argv[i], arguments)) {
+            return "unexpected argument";
+        }
+    }
+    if (arguments.log.empty()) return "no log given";
+    const bool clipped = !arguments.gif.empty() || !arguments.frames.empty();
+    if (!clipped && (!arguments.clip.from.empty() || !arguments.clip.to.empty()))
+        return "--from and --to go with --gif or --frames";
+    return nullptr;
+}
+
+bool ReadLog(const std::string& path, Recording& recording) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.is_open() || file.bad()) {
+        std::fprintf(stderr, "kovrel-replay: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    if (!ReadRecording(text, recording, error)) {
+        std::fprintf(stderr, "kovrel-replay: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One line when the log cannot be replayed here; a note when --any-build replays it all the same.
+bool Accepted(const Recording& recording, bool anyBuild) {
+    const BuildIdentity here = ThisBuild(HostPath(""));
+    const std::string reason = RefusalReason(recording.header, here, false);
+    if (reason.empty()) return true;
+    if (anyBuild) {
+        std::fprintf(stderr, "kovrel-replay: note: %s; replayed all the same (--any-build)\n",
+                     reason.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "kovrel-replay: refused: %s (--any-build replays it all the same)\n",
+                 reason.c_str());
+    return false;
+}
+
+struct ClipOutputs {
+    std::unique_ptr<ClipSink> gif;
+    std::unique_ptr<ClipSink> frames;
+    std::vector<ClipSink*> sinks;
+};
+
+bool OpenOutputs(const PlayArguments& arguments, ClipOutputs& outputs) {
+    if (!arguments.gif.empty()) {
+        outputs.gif = OpenGifSink(arguments.gif, arguments.clip.fps);
+        if (!outputs.gif) {
+            std::fprintf(stderr, "kovrel-replay: cannot write %s\n", arguments.gif.c_str());
+            return false;
+        }
+        outputs.sinks.push_back(outputs.gif.get());
+    }
+    if (!arguments.frames.empty()) {
+        outputs.frames = OpenFramesSink(arguments.frames);
+        if (!outputs.frames) {
+            std::fprintf(stderr, "kovrel-replay: cannot write into %s\n", arguments.frames.c_str());
+            return false;
+        }
+        outputs.sinks.push_back(outputs.frames.get());
+    }
+    return true;
+}
+
+int ExitStatus(PlaybackEnd end) {
+    switch (end) {
+    case PlaybackEnd::AsRecorded: return 0;
+    case PlaybackEnd::CutShort: return PlayCutShort;
+    default: return PlayDiffers;
+    }
+}
+
+} // namespace
+
+bool IsPlayCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--play") return true;
+    return false;
+}
+
+int PlayLog(int argc, char** argv) {
+    PlayArguments arguments;
+    if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
+    Recording recording;
+    if (!ReadLog(arguments.log, recording)) return ScriptUnreadable;
+    if (!arguments.dir.empty()) SetDosCurrentDirectory(arguments.dir);
+    SetDosRoot(arguments.root);
+    if (!Accepted(recording, arguments.anyBuild)) return PlayRefused;
+    ClipOutputs outputs;
+    if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
+
+    SetRecordsText(StateJson);
+    SetTextEcho(false); // standard output is for the report
+    Clip clip;
+    StartClip(clip, arguments.clip, outputs.sinks);
+    HeadlessHost headless([&clip](std::uint64_t, std::uint64_t to) { ClipClockMoved(clip, to); });
+    PlaybackOptions options{arguments.check,
+                            [&](std::string_view label) { ClipWaitPoint(clip, label, headless.Ticks()); }};
+    const PlaybackReport report = RunPlayback(recording, headless, options, KovrelMain);
+    FinishClip(clip);
+    bool written = true;
+    for (ClipSink* sink : outputs.sinks) written = sink->Close() && written;
+
+    std::printf("kovrel-replay: %s\n", PlaybackSummary(report, recording).c_str());
+    if (!written) std::fprintf(stderr, "kovrel-replay: the clip could not be written whole\n");
+    return ExitStatus(report.end);
+}
