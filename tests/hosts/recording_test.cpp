@@ -2,9 +2,15 @@
 // catch a log that was changed, comes from elsewhere, or was cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "hosts/record/build_info.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 #include "support/recording_runner.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -27,15 +33,187 @@ const std::string Game =
                 "await key:statistics\nkey Space\n") +
     QuitFromMainMenu;
 
+Recording Parsed(const std::string& log) {
+    Recording recording;
+    std::string error;
+    EXPECT_TRUE(ReadRecording(log, recording, error)) << error;
+    return recording;
+}
+
+// The game recorded once for all the tests of this file.
+const RecordedRun& Recorded() {
+    static const RecordedRun run = [] {
+        ReplayOptions options;
+        options.seed = 7;
+        return RecordScript(Game, options);
+    }();
+    return run;
+}
+
+std::size_t FirstEntry(const Recording& recording, EntryKind kind, std::int64_t a, std::size_t from = 0) {
+    for (std::size_t i = from; i < recording.entries.size(); ++i)
+        if (recording.entries[i].kind == kind && recording.entries[i].a == a) return i;
+    ADD_FAILURE() << "no such entry";
+    return 0;
+}
+
+// The index of the first wait point after entry k: where a change that entry made shows.
+std::uint64_t NextWaitPointAfter(const Recording& recording, std::size_t k) {
+    for (std::size_t i = k + 1; i < recording.entries.size(); ++i)
+        if (recording.entries[i].kind == EntryKind::Hash) return recording.entries[i].index;
+    return 0;
+}
+
 TEST(Recording, AScriptedGameReplaysExactlyToItsEnd) {
-    ReplayOptions options;
-    options.seed = 7;
-    const RecordedRun recorded = RecordScript(Game, options);
+    const RecordedRun& recorded = Recorded();
     ASSERT_EQ(recorded.status, 0) << recorded.log;
+    const Recording recording = Parsed(recorded.log);
+    ASSERT_TRUE(recording.complete);
+    // Every kind of input the game met is in the log: keys, the mouse, the caret's clock.
+    for (const EntryKind kind :
+         {EntryKind::Character, EntryKind::Extended, EntryKind::Mouse, EntryKind::Clock})
+        EXPECT_TRUE(std::any_of(recording.entries.begin(), recording.entries.end(),
+                                [kind](const RecordedEntry& e) { return e.kind == kind; }))
+            << static_cast<char>(kind);
+    EXPECT_EQ(RecordingText(recording), recorded.log);
+
     const PlayedRun played = PlayLogText(recorded.log);
     EXPECT_EQ(played.report.end, PlaybackEnd::AsRecorded) << played.summary;
+    EXPECT_EQ(played.report.index, recording.entries.back().index);
     EXPECT_EQ(played.finalState, recorded.finalState);
-    std::printf("%s\n%zu bytes\n", played.summary.c_str(), recorded.log.size());
+}
+
+TEST(Recording, AChangedKeyIsCaughtAtTheFirstWaitPointItChanges) {
+    Recording recording = Parsed(Recorded().log);
+    // The second Down of the main menu becomes an Up: the menu's bar goes elsewhere.
+    const std::size_t first = FirstEntry(recording, EntryKind::Extended, 80);
+    const std::size_t second = FirstEntry(recording, EntryKind::Extended, 80, first + 1);
+    recording.entries[second].a = 72;
+    const PlayedRun played = PlayLogText(RecordingText(recording));
+    EXPECT_EQ(played.report.end, PlaybackEnd::Differs) << played.summary;
+    EXPECT_EQ(played.report.index, NextWaitPointAfter(recording, second)) << played.summary;
+    EXPECT_NE(played.summary.find("first difference at index " + std::to_string(played.report.index)),
+              std::string::npos);
+
+    // Without --check the replay goes on with what the log holds.
+    EXPECT_NE(PlayLogText(RecordingText(recording), false).report.end, PlaybackEnd::AsRecorded);
+}
+
+TEST(Recording, AnotherSeedIsCaught) {
+    Recording recording = Parsed(Recorded().log);
+    recording.header.seed = 8;
+    const PlayedRun played = PlayLogText(RecordingText(recording));
+    EXPECT_EQ(played.report.end, PlaybackEnd::Differs) << played.summary;
+    // The title and the main menu know nothing of chance: the first difference comes later.
+    EXPECT_GT(played.report.index, NextWaitPointAfter(recording, 0));
+}
+
+TEST(Recording, ALogCutShortReplaysToItsEndAndSaysSo) {
+    const std::string& log = Recorded().log;
+    for (const double part : {0.3, 0.7}) {
+        // Cut within a line, as a killed program may leave its log.
+        const std::string cut = log.substr(0, static_cast<std::size_t>(log.size() * part)) + "12";
+        const Recording recording = Parsed(cut);
+        ASSERT_FALSE(recording.complete);
+        const PlayedRun played = PlayLogText(cut);
+        EXPECT_EQ(played.report.end, PlaybackEnd::CutShort) << played.summary;
+        EXPECT_GT(played.report.index, recording.entries.back().index);
+        EXPECT_NE(
+            played.summary.find("cut short after index " + std::to_string(recording.entries.back().index)),
+            std::string::npos)
+            << played.summary;
+    }
+}
+
+TEST(Recording, ALogFromAnotherBuildOrDataSetIsRefused) {
+    const RecordingHeader header = Parsed(Recorded().log).header;
+    const BuildIdentity here = ThisBuild(KOVREL_GAME_DIR);
+    EXPECT_EQ(RefusalReason(header, here, false), "");
+    struct Case {
+        BuildIdentity elsewhere;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{here.program, "0123456789abcdef", here.data}, "another build"},
+        {{"2.9", here.build, here.data}, "another build"},
+        {{here.program, here.build, "0000000000000000"}, "other data files"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = RefusalReason(header, c.elsewhere, false);
+        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos);
+        EXPECT_EQ(RefusalReason(header, c.elsewhere, true), "");
+    }
+}
+
+TEST(Recording, TheDataDigestFollowsTheDataFiles) {
+    TempFolder folder("record-data");
+    const std::string empty = DataDigest(folder.path);
+    for (const std::string_view name : DataFileNames()) {
+        std::filesystem::create_directories((folder.path / name).parent_path());
+        std::filesystem::copy_file(std::filesystem::path(KOVREL_GAME_DIR) / name, folder.path / name);
+    }
+    EXPECT_NE(DataDigest(folder.path), empty);
+    EXPECT_EQ(DataDigest(folder.path), DataDigest(KOVREL_GAME_DIR));
+    folder.Write("Aide.txt", "autre aide\r\n");
+    EXPECT_NE(DataDigest(folder.path), DataDigest(KOVREL_GAME_DIR));
+}
+
+TEST(Recording, UnreadableLogsSayWhichLine) {
+    const std::string header = "kovrel-recording 1\nprogram 3.0\nbuild b\ndata d\nseed 1\ninputs\n";
+    struct Case {
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"hello\n", "line 1: not a Kovrel recording"},
+        {"kovrel-recording 2\n", "line 1: recording format 2, this program reads format 1"},
+        {"kovrel-recording 1\nprogram 3.0\n", "the header has no end"},
+        {header + "3 k 65\n4 z 1\n", "line 8: not an entry"},
+        {header + "3 m 65\n", "line 7: wrong number of values"},
+        {header + "x k 65\n", "line 7: 'x' is not a number"},
+        {header + "3 e 0\n1 k 65\n", "line 8: an entry after the end"},
+    };
+    for (const Case& c : cases) {
+        Recording recording;
+        std::string error;
+        EXPECT_FALSE(ReadRecording(c.text, recording, error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// A desktop that keeps typing and clicking while a replay runs in its window.
+class BusyDesktop final : public Host {
+  public:
+    explicit BusyDesktop(long escapeAt) : escapeAt_(escapeAt) {}
+    void Poll() override {
+        PushCharacter(++polls_ == escapeAt_ ? KeyEscape : 'a');
+        PushExtended(ScanDown);
+        MouseDriverMotion(5, 5);
+        MouseDriverButtons(1);
+    }
+    void WaitPoint(std::string_view) override {}
+    void Delay(unsigned) override { Poll(); }
+    void FlightStep() override {}
+    std::uint32_t Milliseconds() override { return 0; }
+
+  private:
+    long escapeAt_;
+    long polls_ = 0;
+};
+
+TEST(Recording, AReplayTakesNoInputFromItsHostButEsc) {
+    BusyDesktop typing(-1);
+    const PlayedRun played = PlayLogText(Recorded().log, true, &typing);
+    EXPECT_EQ(played.report.end, PlaybackEnd::AsRecorded) << played.summary;
+
+    BusyDesktop escaping(1000);
+    const PlayedRun stopped = PlayLogText(Recorded().log, true, &escaping);
+    EXPECT_EQ(stopped.report.end, PlaybackEnd::Stopped) << stopped.summary;
+    EXPECT_LT(stopped.report.index, played.report.index);
+    EXPECT_EQ(stopped.summary.find("the replay was stopped at index " + std::to_string(stopped.report.index)),
+              0u)
+        << stopped.summary;
 }
 
 } // namespace

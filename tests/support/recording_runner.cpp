@@ -38,7 +38,7 @@ RecordedRun RecordScript(std::string_view script, const ReplayOptions& options) 
     return run;
 }
 
-PlayedRun PlayLogText(const std::string& log, bool check) {
+PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
     PlayedRun run;
     Recording recording;
     std::string error;
@@ -52,7 +52,7 @@ PlayedRun PlayLogText(const std::string& log, bool check) {
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
     SetRecordsText(StateJson);
     HeadlessHost headless;
-    run.report = RunPlayback(recording, headless, {check, {}}, KovrelMain);
+    run.report = RunPlayback(recording, inner != nullptr ? *inner : headless, {check, {}}, KovrelMain);
     run.summary = PlaybackSummary(run.report, recording);
     run.finalState = StateJson("");
     SetTextEcho(true);

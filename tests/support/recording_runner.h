@@ -24,8 +24,9 @@ struct PlayedRun {
     std::string finalState;
 };
 
-// Replays a log from a clean machine in the game folder, checking every wait point when asked.
-PlayedRun PlayLogText(const std::string& log, bool check = true);
+// Replays a log from a clean machine in the game folder, checking every wait point when asked, over
+// the host given (the headless one when none is).
+PlayedRun PlayLogText(const std::string& log, bool check = true, Host* inner = nullptr);
 
 // The log with its line number (counted from 1) replaced.
 std::string WithLine(const std::string& log, int number, const std::string& line);

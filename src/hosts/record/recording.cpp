@@ -138,6 +138,18 @@ std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, s
     return out + "\n";
 }
 
+std::string RecordingText(const Recording& recording) {
+    std::string out = HeaderText(recording.header);
+    std::uint64_t index = 0;
+    std::int64_t clock = 0;
+    for (const RecordedEntry& entry : recording.entries) {
+        out += EntryLine(entry, index, clock);
+        index = entry.index;
+        if (entry.kind == EntryKind::Clock) clock = entry.a;
+    }
+    return out;
+}
+
 bool ReadRecording(std::string_view text, Recording& recording, std::string& error) {
     recording = Recording{};
     std::size_t pos = 0;

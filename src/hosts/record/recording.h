@@ -49,6 +49,9 @@ struct Recording {
 std::string HeaderText(const RecordingHeader& header);
 std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, std::int64_t previousClock);
 
+// The whole log of a recording, as the recorder would have written it.
+std::string RecordingText(const Recording& recording);
+
 // Reads a whole log. A last line without its line end (a log cut while it was written) is left out.
 // False, with the line and the reason in error, when it cannot be read.
 bool ReadRecording(std::string_view text, Recording& recording, std::string& error);
