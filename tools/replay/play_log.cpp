@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,6 +9,7 @@
 #include "game/startup.h"
 #include "game/state_json.h"
 #include "hosts/record/playback.h"
+#include "hosts/record/session.h"
 #include "hosts/script/script_host.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
@@ -89,36 +88,6 @@ const char* ReadArguments(int argc, char** argv, PlayArguments& arguments) {
     return nullptr;
 }
 
-bool ReadLog(const std::string& path, Recording& recording) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file.is_open() || file.bad()) {
-        std::fprintf(stderr, "kovrel-replay: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string error;
-    if (!ReadRecording(text, recording, error)) {
-        std::fprintf(stderr, "kovrel-replay: %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return true;
-}
-
-// One line when the log cannot be replayed here; a note when --any-build replays it all the same.
-bool Accepted(const Recording& recording, bool anyBuild) {
-    const BuildIdentity here = ThisBuild(HostPath(""));
-    const std::string reason = RefusalReason(recording.header, here, false);
-    if (reason.empty()) return true;
-    if (anyBuild) {
-        std::fprintf(stderr, "kovrel-replay: note: %s; replayed all the same (--any-build)\n",
-                     reason.c_str());
-        return true;
-    }
-    std::fprintf(stderr, "kovrel-replay: refused: %s (--any-build replays it all the same)\n",
-                 reason.c_str());
-    return false;
-}
-
 struct ClipOutputs {
     std::unique_ptr<ClipSink> gif;
     std::unique_ptr<ClipSink> frames;
@@ -164,11 +133,14 @@ bool IsPlayCommand(int argc, char** argv) {
 int PlayLog(int argc, char** argv) {
     PlayArguments arguments;
     if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
-    Recording recording;
-    if (!ReadLog(arguments.log, recording)) return ScriptUnreadable;
     if (!arguments.dir.empty()) SetDosCurrentDirectory(arguments.dir);
     SetDosRoot(arguments.root);
-    if (!Accepted(recording, arguments.anyBuild)) return PlayRefused;
+    Recording recording;
+    switch (LoadRecording(arguments.log, HostPath(""), arguments.anyBuild, "kovrel-replay", recording)) {
+    case LogLoaded::Ready: break;
+    case LogLoaded::Unreadable: return ScriptUnreadable;
+    case LogLoaded::Refused: return PlayRefused;
+    }
     ClipOutputs outputs;
     if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
 

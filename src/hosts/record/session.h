@@ -1,0 +1,22 @@
+// A whole game recorded or replayed on a host, as the programs start them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "hosts/record/playback.h"
+#include "hosts/record/recording.h"
+
+enum class LogLoaded { Ready, Unreadable, Refused };
+
+// Reads the log at path for replaying with the data files of dataFolder. When it cannot be read, or
+// comes from another build or data set (unless anyBuild, which only notes it), one line on standard
+// error beginning with who says so.
+LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem::path& dataFolder,
+                        bool anyBuild, const char* who, Recording& recording);
+
+// Runs program on host, recorded into file, or when file is empty into a new dated file of the
+// recordings folder (the oldest beyond the last ten removed). A recording that cannot be opened
+// is said on standard error and the game runs all the same. Returns the program's exit status.
+int RunRecordedGame(Host& host, const std::filesystem::path& file, const std::filesystem::path& dataFolder,
+                    std::uint32_t seed, const std::function<int()>& program);
