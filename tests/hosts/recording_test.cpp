@@ -83,6 +83,18 @@ TEST(Recording, AScriptedGameReplaysExactlyToItsEnd) {
     EXPECT_EQ(played.finalState, recorded.finalState);
 }
 
+TEST(Recording, TheCloseButtonEndsTheReplayWhereItEndedTheGame) {
+    const RecordedRun recorded = RecordScript("await title\nkey x\nawait menu:Menu principal\nclose\n");
+    ASSERT_EQ(recorded.status, 0);
+    const Recording recording = Parsed(recorded.log);
+    ASSERT_GE(recording.entries.size(), 2u);
+    const RecordedEntry& close = recording.entries[recording.entries.size() - 2];
+    EXPECT_EQ(close.kind, EntryKind::Close);
+    const PlayedRun played = PlayLogText(recorded.log);
+    EXPECT_EQ(played.report.end, PlaybackEnd::AsRecorded) << played.summary;
+    EXPECT_EQ(played.report.index, close.index);
+}
+
 TEST(Recording, AChangedKeyIsCaughtAtTheFirstWaitPointItChanges) {
     Recording recording = Parsed(Recorded().log);
     // The second Down of the main menu becomes an Up: the menu's bar goes elsewhere.

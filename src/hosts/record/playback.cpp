@@ -95,7 +95,10 @@ void PlaybackHost::KeepHostInputOut(const InputState& before) {
 
 void PlaybackHost::Deliver() {
     for (const RecordedEntry* entry = Next(); entry != nullptr && entry->index == calls_; entry = Next()) {
-        if (entry->kind == EntryKind::Close) throw ProgramExit{static_cast<int>(entry->a)};
+        if (entry->kind == EntryKind::Close) {
+            ++next_;
+            throw ProgramExit{static_cast<int>(entry->a)};
+        }
         if (!IsInput(entry->kind)) return;
         Apply(*entry);
         ++next_;
