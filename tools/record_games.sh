@@ -7,7 +7,7 @@ set -u
 
 game_dir=$(cd "${1:?usage: record_games.sh GAME_DIR [GAME...]}" && pwd)
 shift
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out_dir="$here/../tests/recordings"
 source "$here/xvfb_session.sh"
 
@@ -78,14 +78,9 @@ game_mouse() {
     quit_from_main_menu
 }
 
-for tool in Xvfb xdotool python3; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
-[ -x "$game_dir/kovrel" ] && [ -x "$game_dir/kovrel-replay" ] || fail "no kovrel and kovrel-replay in $game_dir"
-start_xvfb
-
-games=("$@")
-[ ${#games[@]} -eq 0 ] && games=(menus duel mouse)
-for game in "${games[@]}"; do
-    log="$work/$game.kovrec"
+# Plays game_NAME in a new kovrel --record LOG, to its end (or the close button if it goes on).
+record_game() {
+    local game=$1 log=$2
     (cd "$game_dir" && exec ./kovrel --record "$log" >"$work/$game.out" 2>"$work/$game.err") &
     kovrel_pid=$!
     window=$(timeout 10 xdotool search --sync --name '^Kovrel' | head -n 1)
@@ -98,6 +93,23 @@ for game in "${games[@]}"; do
     kill -0 "$kovrel_pid" 2>/dev/null && fail "$game: kovrel still runs after its window was closed"
     wait "$kovrel_pid" || fail "$game: kovrel ended with status $?: $(cat "$work/$game.err")"
     kovrel_pid=
+}
+
+start_recording_session() {
+    for tool in Xvfb xdotool python3; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
+    [ -x "$game_dir/kovrel" ] && [ -x "$game_dir/kovrel-replay" ] || fail "no kovrel and kovrel-replay in $game_dir"
+    start_xvfb
+}
+
+# Sourced (by tools/recording_figures.sh): the games and record_game only.
+[ "${BASH_SOURCE[0]}" != "$0" ] && return 0
+
+start_recording_session
+games=("$@")
+[ ${#games[@]} -eq 0 ] && games=(menus duel mouse)
+for game in "${games[@]}"; do
+    log="$work/$game.kovrec"
+    record_game "$game" "$log"
     "$game_dir/kovrel-replay" --play "$log" --dir "$game_dir" --check || { cp "$log" "${TMPDIR:-/tmp}/"; fail "$game: the log does not replay (kept in ${TMPDIR:-/tmp}/$game.kovrec)"; }
     cp "$log" "$out_dir/$game.kovrec"
     echo "ok: $game ($(wc -c <"$log") bytes)"

@@ -156,7 +156,9 @@ int PlayLog(int argc, char** argv) {
     bool written = true;
     for (ClipSink* sink : outputs.sinks) written = sink->Close() && written;
 
-    std::printf("kovrel-replay: %s\n", PlaybackSummary(report, recording).c_str());
+    // The length of the game as a player saw it: its delays, flights and the time people stood.
+    const double seconds = static_cast<double>(headless.Ticks()) / TicksPerMs / 1000;
+    std::printf("kovrel-replay: %s (%.1f s of play)\n", PlaybackSummary(report, recording).c_str(), seconds);
     if (!written) std::fprintf(stderr, "kovrel-replay: the clip could not be written whole\n");
     return ExitStatus(report.end);
 }
