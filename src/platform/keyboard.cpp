@@ -60,7 +60,9 @@ BufferedKey KeyTakenBack(int n) {
 }
 
 void TakeBackKeys(int n) {
-    keyboard.count -= std::min(n, keyboard.count);
+    n = std::min(n, keyboard.count);
+    keyboard.count -= n;
+    keysTaken -= static_cast<std::uint32_t>(n);
 }
 
 bool KeyPressed() {

@@ -54,7 +54,7 @@ struct BufferedKey {
 
 // For hosts that record the input or stand between the player and the game: how many keys the buffer
 // has taken since the program started, the n-th last of them (1: the last; it must still wait in the
-// buffer), and taking back the last n keys taken while they still wait.
+// buffer), and taking back the last n keys taken while they still wait (they no longer count).
 std::uint32_t KeysTaken();
 BufferedKey KeyTakenBack(int n);
 void TakeBackKeys(int n);

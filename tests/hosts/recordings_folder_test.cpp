@@ -55,7 +55,8 @@ TEST(RecordingsFolder, DatedNamesAreUniqueAndOnlyTheLastTenAreKept) {
     folder.Write(first.filename(), "x");
     EXPECT_EQ(DatedRecordingPath(folder.path, when).filename(), "2026-12-23_04-26-40-2.kovrec");
 
-    for (int i = 1; i <= 12; ++i) folder.Write(DatedRecordingPath(folder.path, when + i * 60).filename(), "x");
+    for (int i = 1; i <= 12; ++i)
+        folder.Write(DatedRecordingPath(folder.path, when + i * 60).filename(), "x");
     folder.Write("mine.kovrec", "kept");
     folder.Write("2026-12-23_notes.txt", "kept");
     KeepLatestRecordings(folder.path);

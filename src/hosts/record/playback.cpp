@@ -1,5 +1,7 @@
 #include "hosts/record/playback.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -7,6 +9,8 @@
 #include "platform/random.h"
 
 namespace {
+
+constexpr std::uint32_t StandingSpellMs = 100;
 
 bool IsInput(EntryKind kind) {
     return kind == EntryKind::Character || kind == EntryKind::Extended || kind == EntryKind::Mouse ||
@@ -66,7 +70,7 @@ void PlaybackHost::Begin() {
 // The host is asked to do its part (show, sound, pace); what it took from the desktop meanwhile is
 // taken back, and the log's input for this call goes in instead.
 template <typename Call> void PlaybackHost::Forward(Call call) {
-    const InputState before{KeysTaken(), MouseDriverX(), MouseDriverY(), MouseDriverButtonsHeld()};
+    const InputMark before = MarkInput();
     try {
         call();
     } catch (const ProgramExit&) { // the window was closed
@@ -80,7 +84,7 @@ template <typename Call> void PlaybackHost::Forward(Call call) {
     Deliver();
 }
 
-void PlaybackHost::KeepHostInputOut(const InputState& before) {
+void PlaybackHost::KeepHostInputOut(const InputMark& before) {
     const int arrived = static_cast<int>(KeysTaken() - before.keysTaken);
     bool escape = false;
     for (int n = 1; n <= arrived; ++n) {
@@ -113,13 +117,20 @@ void PlaybackHost::CheckState(std::string_view label) {
 
 // The recorded game stood at the wait points before the next entry for so long: the first of them
 // stands that long here (the screen was the same at all of them, or a hash entry would lie between).
+// It stands in short spells, so that Esc ends a long stand at once.
 void PlaybackHost::Stand() {
     const RecordedEntry* entry = Next();
-    if (entry != nullptr && entry->standing > 0 && stoodFor_ != next_) {
-        stoodFor_ = next_;
-        inner_.Delay(entry->standing);
-    } else {
+    if (entry == nullptr || entry->standing == 0 || stoodFor_ == next_) {
         inner_.Poll();
+        return;
+    }
+    stoodFor_ = next_;
+    for (std::uint32_t left = entry->standing; left > 0;) {
+        const std::uint32_t spell = std::min(left, StandingSpellMs);
+        const InputMark before = MarkInput();
+        inner_.Delay(spell);
+        KeepHostInputOut(before);
+        left -= spell;
     }
 }
 

@@ -54,17 +54,11 @@ class PlaybackHost final : public Host {
     PlaybackReport Finish(int status);
 
   private:
-    struct InputState {
-        std::uint32_t keysTaken;
-        int x, y;
-        std::uint16_t buttons;
-    };
-
     const RecordedEntry* Next() const;
     bool NextAt(EntryKind kind) const;
     void Begin();
     template <typename Call> void Forward(Call call);
-    void KeepHostInputOut(const InputState& before);
+    void KeepHostInputOut(const InputMark& before);
     void Deliver();
     void CheckState(std::string_view label);
     void Stand();

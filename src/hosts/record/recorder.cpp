@@ -12,14 +12,14 @@ RecordingHost::RecordingHost(Host& inner, std::FILE* out, const RecordingHeader&
     Flush();
 }
 
-RecordingHost::InputState RecordingHost::Begin() {
+InputMark RecordingHost::Begin() {
     ++calls_;
-    return {KeysTaken(), MouseDriverX(), MouseDriverY(), MouseDriverButtonsHeld()};
+    return MarkInput();
 }
 
 // The host may end the program in any call (the window's close button): that is noted, and the log
 // written, before the end goes on to the game.
-template <typename Call> void RecordingHost::Forward(const InputState& before, Call call) {
+template <typename Call> void RecordingHost::Forward(const InputMark& before, Call call) {
     try {
         call();
     } catch (const ProgramExit& exit) {
@@ -31,7 +31,7 @@ template <typename Call> void RecordingHost::Forward(const InputState& before, C
 }
 
 // The game reads nothing while a call runs, so what the buffer took during it is still at its end.
-void RecordingHost::NoteChanges(const InputState& before) {
+void RecordingHost::NoteChanges(const InputMark& before) {
     for (int n = static_cast<int>(KeysTaken() - before.keysTaken); n > 0; --n) {
         const BufferedKey key = KeyTakenBack(n);
         if (key.character != 0)
@@ -62,14 +62,14 @@ void RecordingHost::Flush() {
 }
 
 void RecordingHost::Poll() {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this] { inner_.Poll(); });
 }
 
 // The state is taken as the game stands here, before the host waits; the time the host stood is
 // noted with the next entry, so that a replay stands as long.
 void RecordingHost::WaitPoint(std::string_view label) {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     const std::uint32_t hash = StateHash(label);
     if (!hashed_ || hash != lastHash_) Note(EntryKind::Hash, hash);
     lastHash_ = hash;
@@ -83,12 +83,12 @@ void RecordingHost::WaitPoint(std::string_view label) {
 }
 
 void RecordingHost::Delay(unsigned milliseconds) {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this, milliseconds] { inner_.Delay(milliseconds); });
 }
 
 void RecordingHost::FlightStep() {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this] { inner_.FlightStep(); });
 }
 
@@ -100,27 +100,27 @@ std::uint32_t RecordingHost::Milliseconds() {
 }
 
 void RecordingHost::KeyWanted() {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this] { inner_.KeyWanted(); });
 }
 
 void RecordingHost::MouseRead() {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this] { inner_.MouseRead(); });
 }
 
 void RecordingHost::MouseWarped(int x, int y) {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this, x, y] { inner_.MouseWarped(x, y); });
 }
 
 void RecordingHost::SpeakerChanged(unsigned frequency) {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this, frequency] { inner_.SpeakerChanged(frequency); });
 }
 
 void RecordingHost::VideoModeChanged() {
-    const InputState before = Begin();
+    const InputMark before = Begin();
     Forward(before, [this] { inner_.VideoModeChanged(); });
 }
 

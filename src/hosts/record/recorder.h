@@ -33,15 +33,9 @@ class RecordingHost final : public Host {
     std::uint64_t Calls() const { return calls_; }
 
   private:
-    struct InputState {
-        std::uint32_t keysTaken;
-        int x, y;
-        std::uint16_t buttons;
-    };
-
-    InputState Begin();
-    template <typename Call> void Forward(const InputState& before, Call call);
-    void NoteChanges(const InputState& before);
+    InputMark Begin();
+    template <typename Call> void Forward(const InputMark& before, Call call);
+    void NoteChanges(const InputMark& before);
     void Note(EntryKind kind, std::int64_t a, std::int64_t b = 0);
     void Flush();
 

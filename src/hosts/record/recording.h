@@ -73,6 +73,15 @@ std::string RefusalReason(const RecordingHeader& header, const BuildIdentity& he
 // The data files the build lays out beside the program, digested with their names.
 std::string DataDigest(const std::filesystem::path& folder);
 
+// ---- What a host call may change of the machine's input ----
+
+struct InputMark {
+    std::uint32_t keysTaken; // keys the keyboard buffer has taken
+    int x, y;                // the mouse driver's position
+    std::uint16_t buttons;
+};
+InputMark MarkInput();
+
 // ---- The state at a wait point ----
 
 // The records as text (the game's state JSON); the hosts know nothing of them.

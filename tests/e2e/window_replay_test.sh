@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A recorded game played back in the real window under Xvfb: keys typed at the window do not reach
+# the game (the replay still matches every wait point), Esc ends the replay, and a whole replay ends
+# as recorded. A log from another build is refused before any window opens.
+# Usage: window_replay_test.sh GAME_DIR RECORDING
+set -u
+
+game_dir=${1:?usage: window_replay_test.sh GAME_DIR RECORDING}
+recording=${2:?usage: window_replay_test.sh GAME_DIR RECORDING}
+source "$(dirname "$0")/../../tools/xvfb_session.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/err" ] && tail -n 5 "$work/err" >&2
+    exit 1
+}
+
+start_xvfb
+
+# Replays the recording in the window; with a delay, types at the window after it and then presses Esc.
+replay() {
+    (cd "$game_dir" && exec ./kovrel --replay "$1" >"$work/out" 2>"$work/err") &
+    kovrel_pid=$!
+    local window
+    window=$(timeout 10 xdotool search --sync --name '^Kovrel' | head -n 1)
+    [ -n "$window" ] || fail "no window"
+    if [ -n "${2:-}" ]; then
+        sleep "$2"
+        xdotool key --window "$window" a Down Return 2>/dev/null
+        sleep 0.5
+        xdotool key --window "$window" Escape 2>/dev/null
+    fi
+    wait "$kovrel_pid"
+    status=$?
+    kovrel_pid=
+}
+
+sed 's/^build .*/build 0000000000000000/' "$recording" >"$work/other.kovrec"
+(cd "$game_dir" && ./kovrel --replay "$work/other.kovrec" >/dev/null 2>"$work/err")
+status=$?
+[ "$status" = 2 ] || fail "a log of another build: status $status, not 2"
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q "kovrel: refused: this recording comes from another build" "$work/err" ||
+    fail "a log of another build is not refused in one line: $(cat "$work/err")"
+echo "ok: a log of another build is refused in one line"
+
+# The committed game comes from an earlier build: it is made this build's, as it still plays alike
+# (the recordings suite checks that).
+this_build=$(sed -n 's/.*this is \([^,]*\), build \([0-9a-f]*\)).*/program \1\nbuild \2/p' "$work/err")
+[ -n "$this_build" ] || fail "the refusal does not name this build"
+awk -v program="$(echo "$this_build" | head -n 1)" -v build="$(echo "$this_build" | tail -n 1)" \
+    '/^program /{print program; next} /^build /{print build; next} {print}' "$recording" >"$work/game.kovrec"
+
+replay "$work/game.kovrec" 3
+[ "$status" = 0 ] || fail "stopped with Esc, kovrel ended with status $status"
+grep -q "kovrel: the replay was stopped at index" "$work/out" || fail "Esc did not stop the replay: $(tail -n 1 "$work/out"; cat "$work/err")"
+echo "ok: keys typed at the window are kept from the game, Esc stops the replay"
+
+replay "$work/game.kovrec"
+[ "$status" = 0 ] || fail "a whole replay ended with status $status"
+grep -q "kovrel: the replay ended as recorded" "$work/out" || fail "the replay did not end as recorded: $(tail -n 1 "$work/out")"
+echo "ok: the whole replay ends as recorded"
+echo "PASS"
