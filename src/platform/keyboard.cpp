@@ -56,7 +56,7 @@ std::uint32_t KeysTaken() {
 }
 
 BufferedKey KeyTakenBack(int n) {
-    return keyboard.keys[(keyboard.head + keyboard.count - n + KeyboardCapacity) % KeyboardCapacity];
+    return At(keyboard.keys, (keyboard.head + keyboard.count - n + KeyboardCapacity) % KeyboardCapacity);
 }
 
 void TakeBackKeys(int n) {

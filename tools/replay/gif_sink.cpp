@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "clip.h"
+#include "platform/at.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int MapSize(std::size_t colours) {
 class GifSink final : public ClipSink {
   public:
     GifSink(GifFileType* gif, int fps) : gif_(gif), fps_(fps) {
-        for (int i = 0; i < 16; ++i) global_[Packed(StandardPalette[i])] = static_cast<GifByteType>(i);
+        for (int i = 0; i < 16; ++i) global_[Packed(At(StandardPalette, i))] = static_cast<GifByteType>(i);
     }
     ~GifSink() override {
         if (gif_ != nullptr) Close();
@@ -99,7 +100,7 @@ bool IndexByGlobal(const ClipPicture& picture, const Rectangle& r,
     std::size_t i = 0;
     for (int y = r.top; y < r.top + r.height; ++y) {
         for (int x = r.left; x < r.left + r.width; ++x) {
-            const auto found = map.find(picture[static_cast<std::size_t>(y) * ClipWidth + x]);
+            const auto found = map.find(At(picture, y * ClipWidth + x));
             if (found == map.end()) return false;
             pixels[i++] = found->second;
         }
@@ -109,13 +110,13 @@ bool IndexByGlobal(const ClipPicture& picture, const Rectangle& r,
 
 IndexedRectangle GifSink::Index(const ClipPicture& picture, const Rectangle& r) const {
     IndexedRectangle out;
-    out.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
+    out.pixels.resize(static_cast<std::size_t>(r.width * r.height));
     if (IndexByGlobal(picture, r, global_, out.pixels)) return out;
     std::unordered_map<std::uint32_t, GifByteType> own;
     std::size_t i = 0;
     for (int y = r.top; y < r.top + r.height; ++y) {
         for (int x = r.left; x < r.left + r.width; ++x) {
-            const std::uint32_t rgb = picture[static_cast<std::size_t>(y) * ClipWidth + x];
+            const std::uint32_t rgb = At(picture, y * ClipWidth + x);
             auto found = own.find(rgb);
             // A screen shows at most 256 colours and the border's black: past 256 the last one stands in.
             if (found == own.end() && own.size() < 256) {
@@ -130,8 +131,9 @@ IndexedRectangle GifSink::Index(const ClipPicture& picture, const Rectangle& r) 
 
 bool GifSink::PutDelay(int slots) {
     // Centiseconds, rounded on the running total so that the whole keeps its length.
-    const auto cs = [this](std::uint64_t s) { return static_cast<int>((s * 100 + fps_ / 2) / fps_); };
-    const int delay = cs(slotsWritten_ + slots) - cs(slotsWritten_);
+    const auto fps = static_cast<std::uint64_t>(fps_);
+    const auto cs = [fps](std::uint64_t s) { return static_cast<int>((s * 100 + fps / 2) / fps); };
+    const int delay = cs(slotsWritten_ + static_cast<std::uint64_t>(slots)) - cs(slotsWritten_);
     slotsWritten_ += static_cast<std::uint64_t>(slots);
     GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
     std::array<GifByteType, 4> extension{};
@@ -153,8 +155,7 @@ void GifSink::Write(const ClipPicture& picture, int slots) {
     }
     ok_ = PutDelay(slots) && EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, map) == GIF_OK;
     for (int y = 0; ok_ && y < r.height; ++y)
-        ok_ = EGifPutLine(gif_, indexed.pixels.data() + static_cast<std::size_t>(y) * r.width, r.width) ==
-              GIF_OK;
+        ok_ = EGifPutLine(gif_, &At(indexed.pixels, y * r.width), r.width) == GIF_OK;
     GifFreeMapObject(map);
     shown_ = picture;
 }
@@ -171,7 +172,7 @@ bool GifSink::Close() {
 // The screen's size, the global map, and the loop for ever (the NETSCAPE2.0 application block).
 bool PutHeader(GifFileType* gif) {
     std::array<GifColorType, 16> colours{};
-    for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = Colour(Packed(StandardPalette[i]));
+    for (int i = 0; i < 16; ++i) At(colours, i) = Colour(Packed(At(StandardPalette, i)));
     ColorMapObject* map = GifMakeMapObject(16, colours.data());
     EGifSetGifVersion(gif, true);
     bool ok = EGifPutScreenDesc(gif, ClipWidth, ClipHeight, 8, 0, map) == GIF_OK;
