@@ -56,17 +56,26 @@ for game in typical motion; do
         "$(echo "$gzipped / 1024 / $seconds * 60" | bc -l)" "$elapsed" "$(echo "$seconds / $elapsed" | bc -l)"
 done
 
-# A clip of about 30 s: from the first turn of the typical game to its end, at 20 and 60 frames a second.
-for fps in 20 60; do
+# GIF clips: the committed 30 s game with the mouse and a computer player, whole, and the typical game
+# from its first turn to its end; at 20 frames a second and at the window's 60.
+clip() {
+    local name=$1 log=$2 fps=$3
+    shift 3
+    local start elapsed frames length report
     start=$(date +%s.%N)
-    report=$("$replay" --play "$work/typical.kovrec" --dir "$game_dir" --gif "$work/clip.gif" --from turn: --fps $fps) || fail "$report"
+    report=$("$replay" --play "$log" --dir "$game_dir" --any-build --gif "$work/$name.gif" --fps "$fps" "$@" 2>/dev/null) ||
+        fail "$report"
     elapsed=$(echo "$(date +%s.%N) - $start" | bc -l)
-    frames=$(identify "$work/clip.gif" | wc -l)
-    length=$(identify -format '%T\n' "$work/clip.gif" | paste -sd+ | bc)
-    printf 'GIF from the first turn to the end at %d frames/s: %.1f s long, %d KB, %d frames, %.3f s to replay and write\n' \
-        "$fps" "$(echo "$length / 100" | bc -l)" "$(($(wc -c <"$work/clip.gif") / 1024))" "$frames" "$elapsed"
+    frames=$(identify "$work/$name.gif" | wc -l)
+    length=$(identify -format '%T\n' "$work/$name.gif" | paste -sd+ | bc)
+    printf 'GIF %s at %d frames/s: %.1f s long, %d KB, %d frames, %.3f s to replay and write\n' "$name" "$fps" \
+        "$(echo "$length / 100" | bc -l)" "$(($(wc -c <"$work/$name.gif") / 1024))" "$frames" "$elapsed"
+}
+for fps in 20 60; do
+    clip mouse "$here/../tests/recordings/mouse.kovrec" $fps
+    clip typical-from-first-turn "$work/typical.kovrec" $fps --from turn:
 done
 
 if [ -n "$keep" ]; then
-    mkdir -p "$keep" && cp "$work"/typical.kovrec "$work"/motion.kovrec "$work"/clip.gif "$keep"/
+    mkdir -p "$keep" && cp "$work"/*.kovrec "$work"/*.gif "$keep"/
 fi
