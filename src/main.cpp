@@ -1,5 +1,6 @@
 // Kovrel in a window on the desktop. Every game is recorded (see HACKING.md); --replay plays a
-// recorded one back.
+// recorded one back. Here we depart from the game as it was made, which wrote no files and kept
+// nothing between runs: the recordings are how its games are replayed, shared and tested.
 #include <cstdio>
 #include <random>
 #include <string>
