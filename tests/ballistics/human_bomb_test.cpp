@@ -180,7 +180,7 @@ TEST_F(HumanBombTest, TheFlyingFigurePassesThroughTanks) {
     PlaceTank(0, 304, 200); // the firing tank, in the way too
     int landedAt = 0;
     FeedWalk({});
-    host.onWait = [this, feed = host.onWait, &landedAt] {
+    host.onWait = [feed = host.onWait, &landedAt] {
         if (landedAt == 0) landedAt = Match.shotY;
         feed();
     };

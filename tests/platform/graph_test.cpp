@@ -292,7 +292,9 @@ TEST_F(Graphics, SavedImagePartlyOffScreenComesBackExactly) {
 
     // Elsewhere, even partly off the other edges: the saved on-screen part lands shifted, the part
     // that was off the screen is not put.
-    for (auto [px, py] : {std::pair{300, 200}, {620, 465}}) {
+    for (const auto& at : {std::pair{300, 200}, {620, 465}}) {
+        // Plain names: clang 14 lambdas cannot capture structured bindings.
+        const int px = at.first, py = at.second;
         SetFillStyle(SolidFill, Cyan);
         Bar(0, 0, 639, 479);
         PutImage(px, py, image, NormalPut);

@@ -95,8 +95,8 @@ bool ReadValue(Reader& r, JsonValue& out) {
         out.type = JsonValue::Type::Object;
         ++r.pos;
         return ReadSequence(r, '}', [&] {
-            std::pair<std::string, JsonValue> member;
-            if (!ReadString(r, member.first) || !r.Take(':') || !ReadValue(r, member.second)) return false;
+            JsonMember member;
+            if (!ReadString(r, member.name) || !r.Take(':') || !ReadValue(r, member.value)) return false;
             out.members.push_back(std::move(member));
             return true;
         });
@@ -127,8 +127,8 @@ bool ReadValue(Reader& r, JsonValue& out) {
 
 const JsonValue& JsonValue::operator[](std::string_view name) const {
     static const JsonValue none;
-    for (const auto& [key, value] : members)
-        if (key == name) return value;
+    for (const JsonMember& member : members)
+        if (member.name == name) return member.value;
     return none;
 }
 

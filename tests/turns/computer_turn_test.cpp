@@ -592,7 +592,9 @@ TEST_F(ComputerTurnTest, PowerBeyondSixteenBitsIsTheLargest) {
 }
 
 TEST_F(ComputerTurnTest, RealShellFromTheTankPositionComesDownOnTheTarget) {
-    for (const auto& [own, target] : {std::pair{100, 350}, {520, 260}}) {
+    for (const auto& shot : {std::pair{100, 350}, {520, 260}}) {
+        // Plain names: clang 14 lambdas cannot capture structured bindings.
+        const int own = shot.first, target = shot.second;
         ForSeeds(
             15, [&] { Arrange(own, {{target}}, Only(3)); },
             [&](int seed) {

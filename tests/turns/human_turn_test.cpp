@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int Ground = TurnGround;
 constexpr int RestRow = TurnRestRow;
 
 // Player 1 (slot 0) at column 100 plays against player 2 at column 300, on flat ground and a black
