@@ -39,7 +39,8 @@ void Append(std::uint8_t key) {
 }
 
 bool BufferIs(std::string_view word, std::uint8_t digit) {
-    return buffer.size() == word.size() + 1 && buffer.starts_with(word) && buffer.back() == digit;
+    return buffer.size() == word.size() + 1 && buffer.starts_with(word) &&
+           static_cast<std::uint8_t>(buffer.back()) == digit;
 }
 
 // The power that carries the current weapon, at the current angle and in this turn's wind, onto
