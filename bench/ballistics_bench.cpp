@@ -63,8 +63,9 @@ void BM_ShellFlight(benchmark::State& state) {
         benchmark::DoNotOptimize(Video.graphics.data());
     }
     state.counters["steps"] = benchmark::Counter(static_cast<double>(counter.steps));
-    state.counters["steps_per_second"] = benchmark::Counter(
-        static_cast<double>(counter.steps) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["steps_per_second"] =
+        benchmark::Counter(static_cast<double>(counter.steps) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     CloseGraph();
 }
 BENCHMARK(BM_ShellFlight)->Unit(benchmark::kMicrosecond);

@@ -226,6 +226,7 @@ TEST_F(SubProjectileTest, ClusterBombletsFanOutAfterTheFirstImpactHasHurt) {
     EXPECT_TRUE(healthHeld);
     // Sixteen frames of the first impact's flash, one a pass, darkening, then the joint flash.
     std::vector<int> expected;
+    expected.reserve(16);
     for (int c = 0; c < 16; ++c) expected.push_back(255 - 4 * c);
     EXPECT_EQ(greys, expected);
     EXPECT_GT(firstFlash, 1000); // a disc of radius 20 round the first impact

@@ -25,7 +25,7 @@ namespace {
 
 fs::path OutDir(const std::string& name) {
     // One folder per process: two test runs on one machine must not share it.
-    const fs::path dir =
+    fs::path dir =
         fs::temp_directory_path() / ("kovrel_script_host_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -246,6 +246,7 @@ TEST(ScriptMouse, AClickOnAScreenThatOnlyWaitsForAKeyDoesNotHoldUpWhatFollows) {
 TEST(ScriptMouse, TwoClicksInARowAreSeenAsTwoPresses) {
     const std::vector<Observation> seen = Observe("await watch\nclick 1 2\nclick 3 4\nawait done\n", 6);
     std::vector<std::uint16_t> buttons;
+    buttons.reserve(seen.size());
     for (const Observation& o : seen) buttons.push_back(o.buttons);
     EXPECT_EQ(buttons, (std::vector<std::uint16_t>{1, 0, 1, 0, 0, 0}));
     EXPECT_EQ(seen[2].x, 3);

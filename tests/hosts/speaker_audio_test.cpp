@@ -53,8 +53,8 @@ TEST(SpeakerAudio, ShortBeepInsideOneBufferIsHeard) {
     EXPECT_LT(std::fabs(*first), 0.05f * SpeakerVolume);
     EXPECT_LT(std::fabs(*last), 0.05f * SpeakerVolume);
     // Placed where it was made: about 3 ms into the first buffer, lasting the shortest tone, then gone.
-    EXPECT_NEAR(first - out.begin(), 3 * SpeakerSampleRate / 1000, 10);
-    EXPECT_NEAR(out.rend() - last, 3 * SpeakerSampleRate / 1000 + SpeakerShortestTone + SpeakerFadeSamples,
+    EXPECT_NEAR(first - out.begin(), 3.0 * SpeakerSampleRate / 1000, 10);
+    EXPECT_NEAR(out.rend() - last, 3.0 * SpeakerSampleRate / 1000 + SpeakerShortestTone + SpeakerFadeSamples,
                 10);
 }
 
@@ -79,7 +79,7 @@ TEST(SpeakerAudio, SteadyToneHasItsPitchAndAmplitude) {
         GenerateTone(tone, out, changes);
         int crossings = 0;
         for (std::size_t i = 1000; i < out.size(); ++i) crossings += (out[i - 1] < 0) != (out[i] < 0);
-        const double seconds = (out.size() - 1000.0) / SpeakerSampleRate;
+        const double seconds = (static_cast<double>(out.size()) - 1000.0) / SpeakerSampleRate;
         EXPECT_NEAR(crossings / 2.0 / seconds, frequency, frequency * 0.03 + 15) << frequency;
         EXPECT_GT(Peak(out), 0.9f * SpeakerVolume) << frequency;
         EXPECT_LE(Peak(out), 1.3f * SpeakerVolume) << frequency;

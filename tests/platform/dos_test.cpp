@@ -21,7 +21,7 @@ class DosFiles : public ::testing::Test {
         fs::create_directories(root / "game" / "sub");
         fs::create_directories(root / "empty");
         std::ofstream(root / "tp" / "BGI" / "GRAPH.bgi") << "x";
-        std::ofstream(root / "game" / "data.1");
+        const std::ofstream emptyPicture(root / "game" / "data.1");
         SetDosRoot(root);
         SetDosCurrentDirectory(root / "game" / "sub");
     }

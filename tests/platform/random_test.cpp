@@ -41,11 +41,14 @@ TEST(Random, ZeroGivesZeroAndEveryValueOfASmallRangeOccurs) {
 TEST(Random, FixedSeedRepeatsTheSequence) {
     SetFixedSeed(true, 42);
     Randomize();
-    std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(Random(1000));
+    const auto draw = [] {
+        std::vector<int> numbers(20);
+        for (int& n : numbers) n = Random(1000);
+        return numbers;
+    };
+    const std::vector<int> first = draw();
     Randomize();
-    std::vector<int> second;
-    for (int i = 0; i < 20; ++i) second.push_back(Random(1000));
+    const std::vector<int> second = draw();
     SetFixedSeed(false, 0);
     EXPECT_EQ(first, second);
 }

@@ -147,7 +147,7 @@ struct LineCase {
     Stored stored;
 };
 
-Stored With(std::function<void(Stored&)> change) {
+Stored With(const std::function<void(Stored&)>& change) {
     Stored s;
     change(s);
     return s;

@@ -84,6 +84,7 @@ std::vector<std::string> Numbers(int first, int last) {
 
 std::vector<std::string> NumberTexts() {
     std::vector<std::string> texts;
+    texts.reserve(NumberItems.size());
     for (const MenuItem& item : NumberItems) texts.push_back(item.text);
     return texts;
 }

@@ -14,7 +14,7 @@ class CaptureHost final : public Host {
     ~CaptureHost() override;
 
     void Poll() override {}
-    void WaitPoint(std::string_view label) override;
+    void WaitPoint(std::string_view met) override;
     void Delay(unsigned milliseconds) override { clock += milliseconds; }
     void FlightStep() override {}
     std::uint32_t Milliseconds() override { return clock; }
