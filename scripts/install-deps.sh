@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6)
+    packages+=(clang clang-format clang-tidy)
 fi
 
 missing=()

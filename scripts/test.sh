@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (benchmarks included) and runs every test, then the
-# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds everything (benchmarks included) and runs
+# every test with GCC and again with clang, runs clang-tidy, then runs the suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 jobs=$(nproc)
+
+find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
 # The same optimisation as the play command builds, so that what players run is what is tested.
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs")
 
+# The same with clang, whose compile commands clang-tidy then reads (.clang-tidy holds the checks).
+CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build/clang -j"$jobs"
+(cd build/clang && ctest --output-on-failure -j"$jobs")
+run-clang-tidy -p build/clang -j"$jobs" -quiet "$PWD/(src|tests|tools|bench)/" >build/clang/tidy.log 2>&1 ||
+    { sed 's/\x1b\[[0-9;]*m//g' build/clang/tidy.log | grep -E "(warning|error):" | sort -u; exit 1; }
+
 # The window test drives a real X server whose libraries are not built with the sanitizers.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_SANITIZE=ON -DKOVREL_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
-(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L unit)
+(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L 'unit|scenario')
