@@ -8,6 +8,7 @@
 #include "game/main_loop.h"
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/turn_fixture.h"
 
@@ -48,8 +49,7 @@ TEST_P(TurnRotation, NextLivingPlayer) {
     EXPECT_EQ(Match.currentPlayer, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainLoop, TurnRotation, ::testing::ValuesIn(RotationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainLoop, TurnRotation, ::testing::ValuesIn(RotationCases), CaseName);
 
 TEST(MainLoop, LivingTanksCountsHealthAboveZeroUpToTheLastPlayer) {
     struct Case {
@@ -186,7 +186,7 @@ TEST_P(LaterWeapon, ShotIsCountedWithoutACrash) {
     EXPECT_EQ(Match.currentPlayer, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayTurn, LaterWeapon, ::testing::Range(4, 12));
+INSTANTIATE_TEST_SUITE_P(PlayTurn, LaterWeapon, ::testing::Range(4, 12), KindName);
 
 // A no-break space read in an earlier turn (a computer's, a guided flight) held that turn's shot only:
 // every turn starts with no key.

@@ -15,6 +15,7 @@
 #include "platform/video.h"
 #include "records/records.h"
 #include "screens/starting_options.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/forwarding_host.h"
 #include "support/replay_runner.h"
@@ -242,8 +243,7 @@ TEST_P(StartingOptionsLines, ListOverTheValueStoresTheChoiceAndRewritesTheLine) 
     ExpectNumberItemsRestored();
 }
 
-INSTANTIATE_TEST_SUITE_P(StartingOptions, StartingOptionsLines, ::testing::ValuesIn(LineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StartingOptions, StartingOptionsLines, ::testing::ValuesIn(LineCases), CaseName);
 
 // A list opened on a value set before shows it as its title and starts on it.
 TEST_F(StartingOptions, ListsStartOnTheValueSet) {

@@ -7,6 +7,7 @@
 #include "platform/graph.h"
 #include "records/records.h"
 #include "screens/weapon_shop.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/label_watcher.h"
 #include "support/screen_text.h"
@@ -182,8 +183,7 @@ TEST_P(Purchase, ListsRowsAndRecords) {
                                                 "message:Et avec ceci ?"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WeaponShop, Purchase, ::testing::ValuesIn(PurchaseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WeaponShop, Purchase, ::testing::ValuesIn(PurchaseCases), CaseName);
 
 TEST(WeaponShop, OuiBuysAgainOnAFreshPanel) {
     // Eighteen MIRVs, "Oui"; then the cluster bomb, which the 10 credits left cannot pay; "Non".

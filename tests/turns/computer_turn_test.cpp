@@ -21,6 +21,7 @@
 #include "platform/random.h"
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/forwarding_host.h"
 #include "support/replay_runner.h"
@@ -174,8 +175,7 @@ TEST_P(Kamikaze, ChosenAtOnceWithoutATarget) {
         });
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputerTurn, Kamikaze, ::testing::ValuesIn(KamikazeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, Kamikaze, ::testing::ValuesIn(KamikazeCases), CaseName);
 
 TEST_F(ComputerTurnTest, RetreatDrivesOnePixelAtATimeUntilClear) {
     std::set<int> directions;
@@ -296,8 +296,7 @@ TEST_P(TargetChoice, ShareOfComputerTargets) {
     EXPECT_LE(share, c.maxComputer);
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputerTurn, TargetChoice, ::testing::ValuesIn(TargetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, TargetChoice, ::testing::ValuesIn(TargetCases), CaseName);
 
 struct PersonsOnlyCase {
     const char* name;
@@ -341,8 +340,7 @@ TEST_P(PersonsOnly, LimitRisesUntilAComputerIsTaken) {
     SetHost(&host);
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputerTurn, PersonsOnly, ::testing::ValuesIn(PersonsOnlyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, PersonsOnly, ::testing::ValuesIn(PersonsOnlyCases), CaseName);
 
 TEST_F(ComputerTurnTest, TargetMustStandBeyondTheRadius) {
     // Shell class 4 has a radius of 80.
@@ -569,8 +567,7 @@ TEST_P(Power, BestWholePowerThroughTheAimPoint) {
         });
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputerTurn, Power, ::testing::ValuesIn(PowerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, Power, ::testing::ValuesIn(PowerCases), CaseName);
 
 // Near the barrel's line through the aim point the exact power passes what 16 bits hold: 152 columns
 // right and 163 rows up at 47 degrees, the heaviest shell needs 95,116. The largest power is kept.
@@ -701,8 +698,7 @@ TEST_P(EscDuringTheTurn, OptionsMenuAndWhatFollows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(EscCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(EscCases), CaseName);
 
 // ---- A whole game ----
 

@@ -9,6 +9,7 @@
 #include "platform/video.h"
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/screen_text.h"
 #include "support/turn_fixture.h"
@@ -64,8 +65,7 @@ TEST_P(AimKeys, AngleAndPowerAfterEnter) {
     EXPECT_TRUE(run.pointerHiddenAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(HumanTurn, AimKeys, ::testing::ValuesIn(AimCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HumanTurn, AimKeys, ::testing::ValuesIn(AimCases), CaseName);
 
 using Stock = std::array<std::int16_t, WeaponKinds>;
 constexpr Stock FullStock = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};
@@ -132,8 +132,7 @@ TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
     EXPECT_EQ(Players[0].inventory.entries, c.expectedStock);
 }
 
-INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases), CaseName);
 
 // A click on the target point ends the turn.
 class TargetWeapon : public ::testing::TestWithParam<int> {};
@@ -154,7 +153,7 @@ TEST_P(TargetWeapon, EnterWaitsAndAClickTakesTheTarget) {
     EXPECT_NE(PixelAt(run.after, 200 + 11, 250), LightRed);
 }
 
-INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(7, 8, 9));
+INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(7, 8, 9), KindName);
 
 TEST(HumanTurn, OrdinaryWeaponIgnoresTheButton) {
     const DialogRun run = RunTurn("await turn:1\nmouse 200 250\npress left\nwait 20\nawait turn:1\nrelease\n"
@@ -209,8 +208,7 @@ TEST_P(MoveKeys, TankMovesAndGivesUpItsShot) {
     EXPECT_EQ(PixelAt(run.after, c.x, RestRow + 3), Black);
 }
 
-INSTANTIATE_TEST_SUITE_P(HumanTurn, MoveKeys, ::testing::ValuesIn(MoveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HumanTurn, MoveKeys, ::testing::ValuesIn(MoveCases), CaseName);
 
 TEST(HumanTurn, MoveIsSilentWithTheSoundOff) {
     const DialogRun run = RunTurn("await turn:1\nkey :\nkey Enter", [] { Options.soundOn = 0; });

@@ -5,6 +5,7 @@
 
 #include "platform/graph.h"
 #include "records/records.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "ui/menus.h"
 
@@ -68,8 +69,7 @@ TEST_P(ChoiceListCases, ResultScreenAndPointer) {
     EXPECT_TRUE(run.oneShowShowsPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChoiceList, ChoiceListCases, ::testing::ValuesIn(ListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChoiceList, ChoiceListCases, ::testing::ValuesIn(ListCases), CaseName);
 
 TEST(ChoiceList, HoverLightsEnabledItemsAndNamesThemInTheHeader) {
     int result = -1;

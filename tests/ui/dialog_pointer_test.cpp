@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/records.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
@@ -42,7 +43,6 @@ TEST_P(DialogPointer, ShownWhileWaitingHiddenAfter) {
     EXPECT_TRUE(run.oneShowShowsPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPointer, ::testing::ValuesIn(PointerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPointer, ::testing::ValuesIn(PointerCases), CaseName);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "records/records.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 
@@ -59,8 +60,7 @@ TEST_P(InputBoxCases, ResultBeepsAndScreen) {
     EXPECT_TRUE(run.oneShowShowsPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(InputBox, InputBoxCases, ::testing::ValuesIn(InputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InputBox, InputBoxCases, ::testing::ValuesIn(InputCases), CaseName);
 
 // The field's inside, where the shown text is written.
 ScreenBytes FieldAfterTyping(const char* typed, bool hidden) {

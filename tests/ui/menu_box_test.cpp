@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "records/records.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "ui/menus.h"
 
@@ -46,8 +47,7 @@ TEST_P(MenuBoxCases, ResultAndPointer) {
     EXPECT_TRUE(run.oneShowShowsPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuBox, MenuBoxCases, ::testing::ValuesIn(MenuCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MenuBox, MenuBoxCases, ::testing::ValuesIn(MenuCases), CaseName);
 
 int ColourInBox(const ScreenBytes& screen, int left, int top, int width, int colour) {
     int count = 0;
@@ -57,6 +57,7 @@ int ColourInBox(const ScreenBytes& screen, int left, int top, int width, int col
 }
 
 struct LayoutCase {
+    const char* name;
     bool set; // false: the layout as the program starts with it
     int margin, itemLeft, itemTop, itemStep;
     int firstItemX, firstItemY;
@@ -94,8 +95,9 @@ TEST_P(MenuBoxLayouts, FrameHeadingsAndItemColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuBox, MenuBoxLayouts,
-                         ::testing::Values(LayoutCase{false, 100, 80, 60, 20, 180, 160},
-                                           LayoutCase{true, 50, 20, 80, 20, 70, 130}));
+                         ::testing::Values(LayoutCase{"AtStart", false, 100, 80, 60, 20, 180, 160},
+                                           LayoutCase{"SetByTheCaller", true, 50, 20, 80, 20, 70, 130}),
+                         CaseName);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 
@@ -52,8 +53,7 @@ TEST_P(MessageBoxCases, ResultScreenAndPointer) {
     EXPECT_TRUE(run.oneShowShowsPointer);
 }
 
-INSTANTIATE_TEST_SUITE_P(MessageBox, MessageBoxCases, ::testing::ValuesIn(MessageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MessageBox, MessageBoxCases, ::testing::ValuesIn(MessageCases), CaseName);
 
 TEST(MessageBox, FrameAndRaisedButtons) {
     const DialogRun run = RunDialog("await message:\ndump box.bin\nkey Enter",
