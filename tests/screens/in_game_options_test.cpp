@@ -147,50 +147,13 @@ TEST(InGameOptions, RenamingAPlayer) {
     EXPECT_EQ(Players[1].human, 1);
 }
 
-// Whole games from the title screen. Two rounds (the default) with the tanks where they fall; the first turn
-// opens the options.
+// A whole game from the title screen, watched from here because it sets a record on the way, which
+// a scenario (tests/scenarios) cannot: two rounds (the default) with the tanks where they fall, the
+// first turn opening the options.
 const std::string StartGame = "key x\nawait menu:Menu principal\nkey Enter\nawait message:Emplacement\n"
                               "key Enter\nawait turn:\nkey Esc\nawait menu:Options\n";
 
-std::string Subtitle(int roundsLeft) {
-    const std::string text = "Tours restant : " + std::to_string(roundsLeft);
-    const int cells = static_cast<int>(text.size());
-    return ScreenText(320 - 4 * cells, 140, cells, LightCyan);
-}
-
-TEST(InGameOptions, EndingTheTurnEndsTheRoundOnceAndInTheLastRoundTheGame) {
-    const std::string script = StartGame + Choose(5) + "await menu:1er tour terminé\nkey Enter\n" +
-                               "await turn:\nkey Esc\nawait menu:Options\n" + Choose(5) +
-                               "await key:statistics\nkey Space\n" + QuitFromMainMenu;
-    std::vector<int> roundsAtMenus;
-    std::vector<std::string> subtitles;
-    const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
-        if (label == "menu:Options" || label.starts_with("menu:1er")) {
-            roundsAtMenus.push_back(Match.roundsLeft);
-            subtitles.push_back(Subtitle(Match.roundsLeft));
-        }
-        if (label == "key:statistics") {
-            EXPECT_EQ(Match.roundsLeft, 0);
-        }
-    });
-    EXPECT_EQ(run.status, 0);
-    // Each round ends with the turn that chose the entry: no other turn comes between.
-    ASSERT_GE(run.labels.size(), 10u);
-    const std::vector<std::string> middle(run.labels.begin() + 2, run.labels.begin() + 8);
-    EXPECT_EQ(middle[0].substr(0, 5), "turn:");
-    EXPECT_EQ(middle[1], "menu:Options");
-    EXPECT_EQ(middle[2], "menu:1er tour terminé");
-    EXPECT_EQ(middle[3].substr(0, 5), "turn:");
-    EXPECT_EQ(middle[4], "menu:Options");
-    EXPECT_EQ(middle[5], "key:statistics");
-    // The rounds left count the current one; ending the round lowers them once.
-    EXPECT_EQ(roundsAtMenus, (std::vector<int>{2, 1, 1}));
-    EXPECT_EQ(subtitles,
-              (std::vector<std::string>{"Tours restant : 2", "Tours restant : 1", "Tours restant : 1"}));
-    EXPECT_EQ(Players[0].shots + Players[1].shots, 0);
-}
-
-TEST(InGameOptions, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
+TEST(InGameOptionsGame, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
     const std::string script = StartGame + Choose(7) + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
     bool paid = true;
     const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {
@@ -203,22 +166,6 @@ TEST(InGameOptions, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
     ASSERT_GE(run.labels.size(), 5u);
     EXPECT_EQ(run.labels[3], "menu:Options");
     EXPECT_EQ(run.labels[4], "key:statistics");
-}
-
-TEST(InGameOptions, TheMainMenuRenamesAndAsksAboutTheComputer) {
-    // Player 2 becomes "Ana" and a computer player; then "Annuler" asks nothing.
-    const std::string script = "key x\nawait menu:Menu principal\n" + Choose(2) + "await list:Changer\n" +
-                               ClickName(1) + "await input:Nouveau nom pour Joueur 2\n" +
-                               Repeat("key Backspace", 8) +
-                               "keys Ana\nkey Enter\n"
-                               "await message:Contrôle du tank\nkey Left\nkey Enter\n"
-                               "await menu:Menu principal\nkey Enter\nawait list:Changer\n" +
-                               ClickName(8) + QuitFromMainMenu;
-    const WatchedGame run = RunWatchedGame(script, [](const std::string&) {});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Players[1].name, "Ana");
-    EXPECT_EQ(Players[1].human, 0);
-    EXPECT_EQ(std::count(run.labels.begin(), run.labels.end(), "message:Contrôle du tank"), 1);
 }
 
 } // namespace

@@ -27,17 +27,32 @@ void ResetEverything() {
     SetHost(nullptr);
 }
 
-int RunReplayProgram(std::string_view script, const std::function<int()>& program,
-                     const ReplayOptions& options) {
+namespace {
+
+// A clean machine set up as kovrel-replay sets it up, for run to play on.
+int OnCleanMachine(const ReplayOptions& options, const StateText& stateText,
+                   const std::function<int()>& run) {
     ResetEverything();
     SetTextEcho(options.echo);
     SetFixedSeed(true, options.seed);
     SetDosRoot(options.root);
     SetDosCurrentDirectory(options.dir.empty() ? std::filesystem::path(KOVREL_GAME_DIR) : options.dir);
-    SetStateWriter(StateJson);
-    const int status = RunScriptText(script, program, {options.out});
+    SetStateWriter(stateText);
+    const int status = run();
     SetTextEcho(true);
     return status;
+}
+
+} // namespace
+
+int RunReplayProgram(std::string_view script, const std::function<int()>& program,
+                     const ReplayOptions& options) {
+    return OnCleanMachine(options, StateJson, [&] { return RunScriptText(script, program, {options.out}); });
+}
+
+int RunReadReplay(const Script& script, const std::function<int()>& program, const ReplayOptions& options,
+                  const StateText& stateText) {
+    return OnCleanMachine(options, stateText, [&] { return RunScript(script, program, {options.out}); });
 }
 
 int RunReplay(std::string_view script, const ReplayOptions& options) {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include "hosts/script/script_host.h"
 
 struct ReplayOptions {
     std::uint32_t seed = 1;
@@ -28,3 +31,11 @@ int RunReplay(std::string_view script, const ReplayOptions& options = {});
 // The same with another program in place of the game (to test the host itself).
 int RunReplayProgram(std::string_view script, const std::function<int()>& program,
                      const ReplayOptions& options = {});
+
+// What a state command writes, given the wait label (code page 437).
+using StateText = std::function<std::string(std::string_view waitLabel)>;
+
+// RunReplayProgram on a script already read, its state commands writing what stateText gives in
+// place of the records as JSON.
+int RunReadReplay(const Script& script, const std::function<int()>& program, const ReplayOptions& options,
+                  const StateText& stateText);

@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "game/startup.h"
-#include "platform/cp437.h"
 #include "platform/graph.h"
-#include "platform/host.h"
 #include "platform/video.h"
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
 #include "support/dialog_harness.h"
-#include "support/label_watcher.h"
-#include "support/mini_json.h"
-#include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
 #include "support/turn_fixture.h"
@@ -180,81 +169,6 @@ TEST(PictureCommand, MissingPictureDoesNothingAndEmptiesTheBuffer) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[1].health, 0);
     EXPECT_EQ(Video.mode, VideoMode::Graphics);
-}
-
-// The whole game on the scripted host: a game of one round, its first turn typed by the script.
-std::string OneRoundGame(const std::string& firstTurn) {
-    std::string script = "key x\nawait menu:Menu principal\n";
-    for (int i = 0; i < 7; ++i) script += "key Down\n";
-    script += "key Enter\nawait list:2\nkey Up\nkey Enter\nawait menu:Menu principal\n";
-    for (int i = 0; i < 7; ++i) script += "key Up\n";
-    script += "key Enter\nawait message:Emplacement\nkey Enter\nawait turn:\n" + firstTurn;
-    return script + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
-}
-
-std::vector<std::string> RunGame(const std::string& script, const LabelHook& onLabel,
-                                 const std::filesystem::path& out = ".") {
-    ReplayOptions options;
-    options.out = out;
-    const WatchedGame run = RunWatchedGame(script, onLabel, options);
-    EXPECT_EQ(run.status, 0);
-    return run.labels;
-}
-
-TEST(CommandScenario, DestroyInTheFirstTurnEndsTheRound) {
-    int shooter = -1;
-    Player atStatistics;
-    Player victim;
-    const auto labels = RunGame(OneRoundGame("keys tuer2\n"), [&](const std::string& label) {
-        if (label.starts_with("turn:") && shooter < 0) shooter = Match.currentPlayer;
-        if (label == "key:statistics") {
-            atStatistics = Players[shooter];
-            victim = Players[1];
-        }
-    });
-    ASSERT_GE(shooter, 0);
-    EXPECT_EQ(victim.health, 0);
-    EXPECT_EQ(atStatistics.shots, 1); // the command's, and no shot fired after it
-    EXPECT_EQ(atStatistics.hits, 1);
-    EXPECT_EQ(atStatistics.victims, 1);
-    EXPECT_EQ(atStatistics.damageDealt, 100);
-    // Straight from the turn to the statistics: no flight, no elimination message.
-    const auto turn =
-        std::find_if(labels.begin(), labels.end(), [](auto& l) { return l.starts_with("turn:"); });
-    ASSERT_NE(turn, labels.end());
-    ASSERT_NE(turn + 1, labels.end());
-    EXPECT_EQ(*(turn + 1), "key:statistics");
-}
-
-TEST(CommandScenario, PictureShownUntilAKeyThenTheTurnGoesOn) {
-    TempFolder out("commands-game");
-    std::array<std::uint8_t, PictureWidth * PictureHeight> shown{};
-    VideoMode modeBack = VideoMode::Text;
-    std::string turnLabel;
-    int victims = -1;
-    const auto labels = RunGame(
-        OneRoundGame("keys vue1\nawait key:picture\nstate picture.json\nkey Space\n"
-                     "await turn:\nkeys tuer1\n"),
-        [&](const std::string& label) {
-            if (label == "key:picture") shown = Video.picture;
-            if (label.starts_with("turn:") && !turnLabel.empty()) modeBack = Video.mode;
-            if (label.starts_with("turn:")) turnLabel = label;
-            if (label == "key:statistics") victims = Players[0].victims + Players[1].victims;
-        },
-        out.path);
-    std::ifstream file(out.path / "picture.json");
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto state = ParseJson(text);
-    ASSERT_TRUE(state);
-    EXPECT_EQ((*state)["video"].text, "picture");
-    EXPECT_EQ((*state)["wait"].text, "key:picture");
-    // data.1 beside the game: a night sky, far from one colour.
-    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](std::uint8_t p) { return p != shown[0]; }),
-              10000);
-    EXPECT_EQ(modeBack, VideoMode::Graphics);
-    // The same player's turn went on after the picture, and the next word still worked.
-    ASSERT_GE(std::count_if(labels.begin(), labels.end(), [&](auto& l) { return l == turnLabel; }), 2);
-    EXPECT_EQ(victims, 1);
 }
 
 } // namespace

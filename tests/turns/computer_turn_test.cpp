@@ -13,8 +13,6 @@
 
 #include "ballistics/flight.h"
 #include "battlefield/tanks.h"
-#include "game/startup.h"
-#include "hosts/script/script_host.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -24,7 +22,6 @@
 #include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/forwarding_host.h"
-#include "support/replay_runner.h"
 #include "support/screen_text.h"
 #include "turns/computer_turn.h"
 
@@ -699,64 +696,5 @@ TEST_P(EscDuringTheTurn, OptionsMenuAndWhatFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(EscCases), CaseName);
-
-// ---- A whole game ----
-
-// Answers the game's questions the scripted host would otherwise need a script line for: Enter for
-// the person's turn, a key for the elimination notice.
-class AnsweringHost final : public ForwardingHost {
-  public:
-    AnsweringHost(Host& inner, std::set<std::string>& labels, std::function<void(const std::string&)> onLabel)
-        : ForwardingHost(inner), labels_(labels), onLabel_(std::move(onLabel)) {}
-    void WaitPoint(std::string_view label) override {
-        const std::string l(label);
-        labels_.insert(l);
-        onLabel_(l);
-        if (KeyboardEmpty() && (l == "turn:1" || l == "key:eliminated"))
-            PushCharacter(l == "turn:1" ? KeyEnter : ' ');
-        ForwardingHost::WaitPoint(label);
-    }
-
-  private:
-    std::set<std::string>& labels_;
-    std::function<void(const std::string&)> onLabel_;
-};
-
-TEST(ComputerTurnGame, PlayerHandedToTheComputerShootsAndTheGameGoesOn) {
-    // Player 2 goes to the computer through the names entry, the game is set to one round; then the
-    // person fires whatever his turn starts with until one tank is out.
-    const std::string script = "key x\nawait menu:Menu principal\nkey Down\nkey Down\nkey Enter\n"
-                               "await list:Changer le nom de :\nkey Down\nkey Enter\n"
-                               "await input:\nkey Enter\n"
-                               "await message:Contrôle du tank\nkey Left\nkey Enter\n"
-                               "await menu:Menu principal\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
-                               "key Enter\nawait list:2\nkey Up\nkey Enter\n"
-                               "await menu:Menu principal\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n"
-                               "key Up\nkey Enter\nawait message:Emplacement\nkey Enter\n"
-                               "await key:statistics\nkey Space\n" +
-                               std::string(QuitFromMainMenu);
-    int computerShots = -1, humanFlag = -1, living = -1;
-    std::set<std::string> labels;
-    ReplayOptions options;
-    options.seed = 3;
-    const int status = RunReplayProgram(
-        script,
-        [&] {
-            AnsweringHost answering(CurrentHost(), labels, [&](const std::string& label) {
-                if (label == "turn:1") humanFlag = Players[1].human;
-                if (label != "key:statistics" || computerShots >= 0) return;
-                computerShots = Players[1].shots;
-                living = (Players[0].health > 0 ? 1 : 0) + (Players[1].health > 0 ? 1 : 0);
-            });
-            return UnderHost(answering, KovrelMain);
-        },
-        options);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(humanFlag, 0);
-    EXPECT_GE(computerShots, 1);
-    EXPECT_LE(living, 1);
-    EXPECT_TRUE(labels.contains("turn:1"));
-    EXPECT_FALSE(labels.contains("turn:2")); // the computer never waits for the player
-}
 
 } // namespace
