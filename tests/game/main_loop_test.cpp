@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -168,6 +169,35 @@ TEST(PlayTurn, AKillingShotStillPassesPlayOn) {
     EXPECT_EQ(Match.currentPlayer, 1);
     EXPECT_EQ(LivingTanks(), 1);
 }
+
+// The last key a computer turn reads holds its shot only when it is the no-break space (code 255);
+// no key at all, or any other, lets the shot fly.
+struct LastKeyCase {
+    const char* name;
+    const char* keys; // typed while the computer plays
+    std::uint8_t lastKey;
+    int shots;
+};
+
+const LastKeyCase LastKeyCases[] = {
+    {"NoKeyFires", "", NoKey, 1},
+    {"AnotherKeyFires", "key x\n", 'x', 1},
+    {"NoBreakSpaceHoldsTheShot", "key \u00a0\n", HoldFireKey, 0},
+};
+
+class LastKey : public ::testing::TestWithParam<LastKeyCase> {};
+
+TEST_P(LastKey, HoldsTheShotOnlyAsTheNoBreakSpace) {
+    const LastKeyCase& c = GetParam();
+    const DialogRun run = RunPlayTurn(c.keys, [] { Players[0].human = 0; });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Match.lastKey, c.lastKey);
+    EXPECT_EQ(Match.movedThisTurn, 0); // the computer found its shot
+    EXPECT_EQ(Players[0].shots, c.shots);
+    EXPECT_EQ(Match.currentPlayer, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayTurn, LastKey, ::testing::ValuesIn(LastKeyCases), CaseName);
 
 // The kinds whose flights come later end their shot quietly: the shot is counted, the play goes on.
 class LaterWeapon : public ::testing::TestWithParam<int> {};

@@ -391,13 +391,14 @@ struct AimOffsets {
 
 class Aim : public ComputerTurnTest {
   protected:
-    // The homing missile shows its aim point in targetX, targetY.
-    AimOffsets Offsets(int intelligence, int oldAngle, int turns) {
+    // A weapon fired at a point shows the aim point in targetX, targetY: the homing missile unless
+    // another kind is given.
+    AimOffsets Offsets(int intelligence, int oldAngle, int turns, int kind = HomingMissile) {
         AimOffsets offsets;
         ForSeeds(
             turns,
             [&] {
-                Arrange(100, {{400}}, Only(8));
+                Arrange(100, {{400}}, Only(kind));
                 Options.intelligence = static_cast<std::int16_t>(intelligence);
                 Players[0].angle = static_cast<std::int16_t>(oldAngle);
             },
@@ -414,11 +415,18 @@ class Aim : public ComputerTurnTest {
     }
 };
 
-TEST_F(Aim, IntelligentAimsAtTheTank) {
-    const AimOffsets o = Offsets(0, 160, 20);
+// Each of the three kinds the computer may draw that fire at a point (the airstrike falls round
+// targetX) takes the tank itself as its target.
+class TargetAim : public Aim, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TargetAim, IntelligentAimsAtTheTank) {
+    const AimOffsets o = Offsets(0, 160, 20, GetParam());
     EXPECT_EQ(o.dx, std::vector<int>(20, 0));
     EXPECT_EQ(o.dy, std::vector<int>(20, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(ComputerTurn, TargetAim, ::testing::Values(Airstrike, HomingMissile, Pigeon),
+                         KindName);
 
 TEST_F(Aim, AverageMovesTheAimSideways) {
     const AimOffsets o = Offsets(1, 160, 500);

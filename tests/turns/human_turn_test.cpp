@@ -178,9 +178,14 @@ struct MoveCase {
 };
 
 const MoveCase MoveCases[] = {
-    {"SemicolonMovesLeft", 100, "key ;", 95},        {"ColonMovesRight", 100, "key :", 105},
-    {"LeftAcrossTheSeam", 2, "key ;", 637},          {"RightAcrossTheSeam", 637, "key :", 2},
+    {"SemicolonMovesLeft", 100, "key ;", 95},
+    {"ColonMovesRight", 100, "key :", 105},
+    {"LeftAcrossTheSeam", 2, "key ;", 637},
+    {"RightAcrossTheSeam", 637, "key :", 2},
     {"ThereAndBack", 50, "key ;\nkey ;\nkey :", 45},
+    // Exactly onto the seam: column 640 is column 0, and column 0 stays itself.
+    {"RightOntoTheSeamWrapsToZero", 635, "key :", 0},
+    {"LeftOntoZeroStaysThere", 5, "key ;", 0},
 };
 
 class MoveKeys : public ::testing::TestWithParam<MoveCase> {};
