@@ -172,32 +172,8 @@ TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
     const int colours[MaxPlayers] = {7, 9, 11, 12, 13, 14, 4, 10};
     for (int i = 0; i < MaxPlayers; ++i) EXPECT_EQ(Players[i].colour, colours[i]);
 
-    struct WeaponRow {
-        const char* name;
-        int force, radius, weight, count, price;
-    };
-    const WeaponRow table[WeaponKinds] = {{"Obus de classe 1", 30, 20, 1, 0, -1},
-                                          {"Obus de classe 2", 25, 40, 2, 0, -1},
-                                          {"Obus de classe 3", 20, 60, 3, 0, -1},
-                                          {"Obus de classe 4", 15, 80, 4, 0, -1},
-                                          {"Cluster bomb", 20, 20, 2, 5, 70},
-                                          {"Bombe à fragmentation", 15, 20, 2, 5, 70},
-                                          {"MIRV", 10, 20, 2, 5, 55},
-                                          {"Airstrike", 10, 17, 1, 6, 60},
-                                          {"Homing missile", 15, 20, 2, 15, 50},
-                                          {"Pigeon voyageur saoûl", 15, 20, 2, 15, 70},
-                                          {"Bombe humaine", 50, 30, 1, 0, 100},
-                                          {"Kamikaze !", 150, 50, -1, 0, -1}};
-    for (int i = 0; i < WeaponKinds; ++i) {
-        const Weapon& w = Weapons[i];
-        EXPECT_EQ(Utf8FromCp437(w.name), table[i].name);
-        EXPECT_EQ((std::array<int, 5>{w.force, w.radius, w.weight, w.count, w.price}),
-                  (std::array<int, 5>{table[i].force, table[i].radius, table[i].weight, table[i].count,
-                                      table[i].price}))
-            << table[i].name;
-        EXPECT_EQ(WeaponItems[i].enabled, table[i].price > 0 ? 1 : 0);
-    }
-
+    // The weapon table is checked where the player reads it, in the missile table and the shop:
+    // tests/scenarios/the_weapon_table_as_the_player_sees_it.scenario.
     EXPECT_EQ(Utf8FromCp437(MainMenuItems[8].text), "- Cumuler les parties : oui");
     EXPECT_EQ(Utf8FromCp437(StartOptionItems[6].text), "- Sacrifice pour la patrie : Si ça vaut le coup");
     for (int i = 0; i < StartOptionItems.size(); ++i) EXPECT_EQ(StartOptionItems[i].enabled, i == 3 ? 0 : 1);

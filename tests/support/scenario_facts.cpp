@@ -263,6 +263,12 @@ double AsNumber(const JsonValue& v, std::string_view what) {
     return v.number;
 }
 
+int WholeNumber(const JsonValue& v, std::string_view what) {
+    const double n = AsNumber(v, what);
+    if (!IsWhole(n)) throw Wrong(std::string(what) + " is not a whole number");
+    return static_cast<int>(n);
+}
+
 const JsonValue& AsList(const JsonValue& v, std::string_view what) {
     if (v.type != JsonValue::Type::Array) throw Wrong(std::string(what) + " is not a list: " + ShowValue(v));
     return v;
@@ -358,11 +364,7 @@ struct Evaluator {
         return {};
     }
 
-    int Whole(const FactExpr& e, std::string_view what) {
-        const double n = AsNumber(Eval(e), what);
-        if (!IsWhole(n)) throw Wrong(std::string(what) + " is not a whole number");
-        return static_cast<int>(n);
-    }
+    int Whole(const FactExpr& e, std::string_view what) { return WholeNumber(Eval(e), what); }
 
     JsonValue Listed(const std::vector<FactExpr>& parts) {
         std::vector<JsonValue> items;
@@ -417,9 +419,35 @@ struct Evaluator {
         return Number(op == "/" ? l / r : std::fmod(l, r));
     }
 
+    // The line of text from (x, y). With a list of columns, a row of a table; with a list of rows,
+    // the line on each.
     JsonValue TextAt(const std::vector<FactExpr>& parts) {
-        const int x = Whole(parts[0], "x"), y = Whole(parts[1], "y"), colour = Whole(parts[2], "the colour");
-        return Text(ScreenLine(x, y, colour));
+        const JsonValue x = Eval(parts[0]), y = Eval(parts[1]);
+        const int colour = Whole(parts[2], "the colour");
+        const bool columns = x.type == JsonValue::Type::Array, rows = y.type == JsonValue::Type::Array;
+        if (columns && rows) throw Wrong("text at takes a list of columns or of rows, not both");
+        if (columns) return TableRow(x.items, WholeNumber(y, "y"), colour);
+        std::vector<JsonValue> texts;
+        for (const JsonValue& row : rows ? y.items : std::vector<JsonValue>{y})
+            texts.push_back(Text(ScreenLine(WholeNumber(x, "x"), WholeNumber(row, "y"), colour)));
+        return rows ? List(std::move(texts)) : texts.front();
+    }
+
+    // Each cell is read up to the next column (a table's separators stand between), the last one to
+    // the end of its line.
+    static JsonValue TableRow(const std::vector<JsonValue>& columns, int y, int colour) {
+        std::vector<JsonValue> cells;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int left = WholeNumber(columns[i], "x");
+            if (i + 1 == columns.size()) {
+                cells.push_back(Text(ScreenLine(left, y, colour)));
+                break;
+            }
+            std::string cell = ScreenText(left, y, (WholeNumber(columns[i + 1], "x") - left) / 8, colour);
+            while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+            cells.push_back(Text(std::move(cell)));
+        }
+        return List(std::move(cells));
     }
 
     // The value a path starts from, without copying what the state already holds; values made on the

@@ -34,7 +34,7 @@ struct FactExpr {
         Starting, // parts: the list of texts, the prefix
         Arith,    // op, parts: both sides
         Negate,   // parts: the one side
-        TextAt    // parts: x, y, colour
+        TextAt    // parts: x, y (either may be a list), colour
     } kind = Kind::Number;
     double number = 0;
     std::string text;
