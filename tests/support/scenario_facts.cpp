@@ -56,8 +56,9 @@ Token ReadToken(std::string_view text, std::size_t& pos) {
         token = {Token::Kind::Name, std::string(text.substr(pos, end - pos))};
         pos = end;
     } else {
-        const auto symbol = std::find_if(Symbols.begin(), Symbols.end(),
-                                         [&](std::string_view s) { return text.substr(pos).starts_with(s); });
+        const auto* const symbol = std::find_if(Symbols.begin(), Symbols.end(), [&](std::string_view s) {
+            return text.substr(pos).starts_with(s);
+        });
         if (symbol == Symbols.end()) throw Unreadable("unexpected '" + std::string(1, c) + "'");
         token = {Token::Kind::Symbol, std::string(*symbol)};
         pos += symbol->size();
@@ -334,6 +335,12 @@ constexpr std::array<ColourName, 16> ColourNames = {{{"Black", Black},
                                                      {"Yellow", Yellow},
                                                      {"White", White}}};
 
+std::string NoField(std::string path, std::string_view name) {
+    path += " has no field ";
+    path += name;
+    return path;
+}
+
 const JsonValue* MemberOf(const JsonValue& object, std::string_view name) {
     for (const JsonMember& m : object.members)
         if (m.name == name) return &m.value;
@@ -523,7 +530,7 @@ struct Evaluator {
     static const JsonValue& Member(const JsonValue& record, const std::string& name,
                                    const std::string& path) {
         const JsonValue* member = MemberOf(record, name);
-        if (!member) throw Wrong(path + " has no field " + name);
+        if (!member) throw Wrong(NoField(path, name));
         return *member;
     }
 
@@ -531,7 +538,7 @@ struct Evaluator {
     static JsonValue Fields(const JsonValue& list, const std::string& name, const std::string& path) {
         std::vector<JsonValue> fields;
         for (const JsonValue& item : AsList(list, path).items) {
-            if (item.type != JsonValue::Type::Object) throw Wrong(path + "[] has no field " + name);
+            if (item.type != JsonValue::Type::Object) throw Wrong(NoField(path + "[]", name));
             fields.push_back(Member(item, name, path + "[]"));
         }
         return List(std::move(fields));

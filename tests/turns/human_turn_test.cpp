@@ -196,8 +196,7 @@ TEST_P(MoveKeys, TankMovesAndGivesUpItsShot) {
         Players[0].x = static_cast<std::int16_t>(c.x);
         Players[0].weapon = 5;
         // Higher ground under the new place: the tank settles on it.
-        for (int dx = -8; dx <= 4; ++dx)
-            Terrain[static_cast<std::size_t>((c.expectedX + dx + 640) % 640)] = 380;
+        for (int dx = -8; dx <= 4; ++dx) Terrain[(c.expectedX + dx + 640) % 640] = 380;
     });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[0].x, c.expectedX);
