@@ -376,7 +376,7 @@ TEST_F(KamikazeTest, BlowsUpTheFiringTankAndHurtsItsNeighbour) {
 }
 
 // A whole turn through the game: the bomb chosen with Page Up, thrown, walked, jumped and set off.
-TEST(HumanBombScenario, AThrowWalkedJumpedAndSetOff) {
+TEST(HumanBombWholeGame, AThrowWalkedJumpedAndSetOff) {
     const std::string script = "key x\nawait menu:Menu principal\nkey Enter\nawait message:Emplacement\n"
                                "key Enter\nawait turn:\n" +
                                [] {

@@ -153,7 +153,7 @@ TEST(InGameOptions, RenamingAPlayer) {
 const std::string StartGame = "key x\nawait menu:Menu principal\nkey Enter\nawait message:Emplacement\n"
                               "key Enter\nawait turn:\nkey Esc\nawait menu:Options\n";
 
-TEST(InGameOptionsGame, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
+TEST(InGameOptionsWholeGame, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
     const std::string script = StartGame + Choose(7) + "await key:statistics\nkey Space\n" + QuitFromMainMenu;
     bool paid = true;
     const WatchedGame run = RunWatchedGame(script, [&](const std::string& label) {

@@ -345,7 +345,7 @@ TEST_F(StartingOptions, TheMainMenuLayoutComesBack) {
 }
 
 // A whole game: fixed start positions chosen in the options, then each tank placed with a click.
-TEST(StartingOptionsGame, FixedPositionsArePlacedWithClicks) {
+TEST(StartingOptionsWholeGame, FixedPositionsArePlacedWithClicks) {
     constexpr int FirstX = 200, SecondX = 450;
     const std::string script =
         "key x\nawait menu:Menu principal\n" + Repeat("key Down", 6) + "key Enter\n" + AtOptions +
