@@ -124,7 +124,8 @@ TEST(Recording, ALogCutShortReplaysToItsEndAndSaysSo) {
     const std::string& log = Recorded().log;
     for (const double part : {0.3, 0.7}) {
         // Cut within a line, as a killed program may leave its log.
-        const std::string cut = log.substr(0, static_cast<std::size_t>(log.size() * part)) + "12";
+        const std::string cut =
+            log.substr(0, static_cast<std::size_t>(static_cast<double>(log.size()) * part)) + "12";
         const Recording recording = Parsed(cut);
         ASSERT_FALSE(recording.complete);
         const PlayedRun played = PlayLogText(cut);
