@@ -16,6 +16,13 @@ void Sound(unsigned frequency);
 void NoSound();
 unsigned SpeakerFrequency(); // 0 while silent
 
+// How every host sounds it: a tone sounds at least SpeakerShortestToneMs, as the speaker's cone takes a
+// while to stop (a Sound at once followed by NoSound, a tank's move, still buzzes); tones fade in and
+// out over SpeakerFadeMs so that they do not click; a moderate volume (full scale is 1).
+constexpr unsigned SpeakerShortestToneMs = 12;
+constexpr unsigned SpeakerFadeMs = 1;
+constexpr float SpeakerVolume = 0.2f;
+
 // Clock.
 void Delay(unsigned milliseconds);
 std::uint32_t Milliseconds();

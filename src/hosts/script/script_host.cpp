@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "hosts/script/png_writer.h"
-#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/screen_output.h"
 #include "platform/video.h"
 
 namespace fs = std::filesystem;
@@ -530,35 +530,4 @@ int RunScriptText(std::string_view text, const std::function<int()>& program,
         return ScriptUnreadable;
     }
     return RunScript(script, program, options);
-}
-
-std::string TextScreenUtf8() {
-    std::string out;
-    for (int row = 0; row < TextRows; ++row) {
-        std::string line;
-        std::size_t kept = 0;
-        for (int column = 0; column < TextColumns; ++column) {
-            const std::uint8_t c = At(Video.text, row * TextColumns + column).character;
-            AppendUtf8(line, c == 0 ? U' ' : UnicodeFromCp437(c));
-            if (c != 0 && c != ' ') kept = line.size();
-        }
-        line.resize(kept);
-        out += line;
-        out += '\n';
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> VideoMemoryDump() {
-    switch (Video.mode) {
-    case VideoMode::Graphics: return {Video.graphics.begin(), Video.graphics.end()};
-    case VideoMode::Picture: return {Video.picture.begin(), Video.picture.end()};
-    case VideoMode::Text: break;
-    }
-    std::vector<std::uint8_t> bytes;
-    for (const TextCell& cell : Video.text) {
-        bytes.push_back(cell.character);
-        bytes.push_back(cell.attribute);
-    }
-    return bytes;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen_output.h" // the text screen and the raw video memory, as the script writes them
+
 // Exit statuses of a scripted run besides the program's own 0 and 1.
 constexpr int ScriptUnreadable = 2;
 constexpr int ScriptRanOut = 3;
@@ -82,8 +84,3 @@ int RunScript(const Script& script, const std::function<int()>& program, const S
 // when it cannot be read, before the program starts.
 int RunScriptText(std::string_view text, const std::function<int()>& program,
                   const ScriptRunOptions& options);
-
-// The text screen as 25 lines of UTF-8, each ending in a newline, trailing blanks cut.
-std::string TextScreenUtf8();
-// The raw video memory of the current mode: one byte per pixel, or character and attribute pairs.
-std::vector<std::uint8_t> VideoMemoryDump();

@@ -4,50 +4,47 @@
 
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-
 namespace {
 
 struct KeyEntry {
     SDL_Keycode keycode;
-    DosKey key;
+    PcKey key;
 };
 
 constexpr auto KeyTable = std::to_array<KeyEntry>({
-    {SDLK_RETURN, {false, KeyEnter}},  {SDLK_KP_ENTER, {false, KeyEnter}},
-    {SDLK_ESCAPE, {false, KeyEscape}}, {SDLK_BACKSPACE, {false, KeyBackspace}},
-    {SDLK_TAB, {false, KeyTab}},       {SDLK_UP, {true, ScanUp}},
-    {SDLK_DOWN, {true, ScanDown}},     {SDLK_LEFT, {true, ScanLeft}},
-    {SDLK_RIGHT, {true, ScanRight}},   {SDLK_PAGEUP, {true, ScanPgUp}},
-    {SDLK_PAGEDOWN, {true, ScanPgDn}}, {SDLK_HOME, {true, ScanHome}},
-    {SDLK_END, {true, ScanEnd}},       {SDLK_INSERT, {true, ScanIns}},
-    {SDLK_DELETE, {true, ScanDel}},    {SDLK_F1, {true, ScanF1}},
-    {SDLK_F2, {true, ScanF2}},         {SDLK_F3, {true, ScanF3}},
-    {SDLK_F4, {true, ScanF4}},         {SDLK_F5, {true, ScanF5}},
-    {SDLK_F6, {true, ScanF6}},         {SDLK_F7, {true, ScanF7}},
-    {SDLK_F8, {true, ScanF8}},         {SDLK_F9, {true, ScanF9}},
-    {SDLK_F10, {true, ScanF10}},
+    {SDLK_RETURN, PcKey::Enter},  {SDLK_KP_ENTER, PcKey::Enter},
+    {SDLK_ESCAPE, PcKey::Escape}, {SDLK_BACKSPACE, PcKey::Backspace},
+    {SDLK_TAB, PcKey::Tab},       {SDLK_UP, PcKey::Up},
+    {SDLK_DOWN, PcKey::Down},     {SDLK_LEFT, PcKey::Left},
+    {SDLK_RIGHT, PcKey::Right},   {SDLK_PAGEUP, PcKey::PgUp},
+    {SDLK_PAGEDOWN, PcKey::PgDn}, {SDLK_HOME, PcKey::Home},
+    {SDLK_END, PcKey::End},       {SDLK_INSERT, PcKey::Ins},
+    {SDLK_DELETE, PcKey::Del},    {SDLK_F1, PcKey::F1},
+    {SDLK_F2, PcKey::F2},         {SDLK_F3, PcKey::F3},
+    {SDLK_F4, PcKey::F4},         {SDLK_F5, PcKey::F5},
+    {SDLK_F6, PcKey::F6},         {SDLK_F7, PcKey::F7},
+    {SDLK_F8, PcKey::F8},         {SDLK_F9, PcKey::F9},
+    {SDLK_F10, PcKey::F10},
 });
 
 // The keypad without Num Lock: its digits are the cursor keys (with Num Lock they arrive as text).
 constexpr auto KeypadTable = std::to_array<KeyEntry>({
-    {SDLK_KP_8, {true, ScanUp}},
-    {SDLK_KP_2, {true, ScanDown}},
-    {SDLK_KP_4, {true, ScanLeft}},
-    {SDLK_KP_6, {true, ScanRight}},
-    {SDLK_KP_9, {true, ScanPgUp}},
-    {SDLK_KP_3, {true, ScanPgDn}},
-    {SDLK_KP_7, {true, ScanHome}},
-    {SDLK_KP_1, {true, ScanEnd}},
-    {SDLK_KP_0, {true, ScanIns}},
-    {SDLK_KP_PERIOD, {true, ScanDel}},
+    {SDLK_KP_8, PcKey::Up},
+    {SDLK_KP_2, PcKey::Down},
+    {SDLK_KP_4, PcKey::Left},
+    {SDLK_KP_6, PcKey::Right},
+    {SDLK_KP_9, PcKey::PgUp},
+    {SDLK_KP_3, PcKey::PgDn},
+    {SDLK_KP_7, PcKey::Home},
+    {SDLK_KP_1, PcKey::End},
+    {SDLK_KP_0, PcKey::Ins},
+    {SDLK_KP_PERIOD, PcKey::Del},
 });
 
 template <std::size_t N>
 std::optional<DosKey> Find(const std::array<KeyEntry, N>& table, std::int32_t keycode) {
     for (const KeyEntry& entry : table)
-        if (entry.keycode == keycode) return entry.key;
+        if (entry.keycode == keycode) return BiosKey(entry.key);
     return std::nullopt;
 }
 
@@ -62,14 +59,4 @@ std::optional<DosKey> DosKeyFromKeyPress(std::int32_t keycode, std::uint16_t mod
 
 bool IsFullScreenToggle(std::int32_t keycode, std::uint16_t modifiers) {
     return (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
-}
-
-std::string Cp437FromTextInput(std::string_view utf8) {
-    std::string out;
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t u = NextUtf8(utf8, pos);
-        const std::uint8_t c = Cp437FromUnicode(u);
-        if (u >= U' ' && c != 0) out += static_cast<char>(c);
-    }
-    return out;
 }

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/crt.h"
+
 constexpr int SpeakerSampleRate = 44100;
-constexpr float SpeakerVolume = 0.2f;
-constexpr int SpeakerFadeSamples = SpeakerSampleRate / 1000; // 1 ms fades in and out
-// A tone sounds at least this long, as the speaker's cone takes a while to stop: a Sound at once
-// followed by NoSound (a tank's move) still buzzes.
-constexpr int SpeakerShortestTone = SpeakerSampleRate * 12 / 1000;
+constexpr int SpeakerFadeSamples = SpeakerSampleRate * SpeakerFadeMs / 1000;
+constexpr int SpeakerShortestTone = SpeakerSampleRate * SpeakerShortestToneMs / 1000;
 
 struct ToneChange {
     std::uint64_t time; // nanoseconds of the steady clock

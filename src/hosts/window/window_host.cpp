@@ -265,8 +265,7 @@ void WindowHost::HandleKeyDown(const SDL_Event& event) {
         return;
     }
     if (keyRepeating && !KeyboardEmpty()) return;
-    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod))
-        dos->extended ? PushExtended(dos->code) : PushCharacter(dos->code);
+    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod)) PushDosKey(*dos);
 }
 
 void WindowHost::HandleText(const char* utf8) {

@@ -1,0 +1,45 @@
+# The game on a web page: one folder, site/ in the build folder, that holds the page, its script, the
+# WebAssembly and the game's data, for any web server to host. Built from the same sources as the
+# desktop game, with the layers the game needs and the web host (no SDL2, no script host):
+#   cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
+#     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+
+set(KOVREL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+
+# em++ runs node scripts that need the acorn module from Debian's node module folder.
+set(kovrel_node_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_COMPILER_LAUNCHER ${kovrel_node_env})
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+
+# The program ends by throwing to main. This emscripten's own exceptions go with ASYNCIFY, which runs
+# the game's blocking loops; WebAssembly exceptions do not.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_subdirectory(src)
+
+add_executable(kovrel_web ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+target_link_libraries(kovrel_web PRIVATE kovrel_game kovrel_web_host)
+set_target_properties(kovrel_web PROPERTIES OUTPUT_NAME kovrel SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${KOVREL_SITE_DIR})
+target_link_options(kovrel_web PRIVATE
+  # The game's loops sleep in the browser at the host's waits; deep menus need a larger saved stack.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  # What stands beside the desktop program, as the program's current directory (web_main.cpp).
+  --preload-file ${CMAKE_SOURCE_DIR}/data@/kovrel)
+file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files})
+
+# The page beside the program.
+set(kovrel_page_files index.html page.js page.css)
+set(kovrel_page_outputs "")
+foreach(file ${kovrel_page_files})
+  add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${KOVREL_SITE_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND kovrel_page_outputs ${KOVREL_SITE_DIR}/${file})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${kovrel_page_outputs})

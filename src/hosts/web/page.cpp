@@ -1,0 +1,65 @@
+#include "hosts/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstddef>
+
+// The page object is handed to the module when the page starts it (Module.kovrelPage).
+
+static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, buttons) == 12 &&
+              offsetof(PageEvent, repeat) == 16 && offsetof(PageEvent, text) == 20);
+
+EM_JS(double, page_now, (), { return Module.kovrelPage.now(); });
+
+EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.kovrelPage.sleep(milliseconds); });
+
+EM_JS(int, page_next_event, (PageEvent * event, int textSize), {
+    const next = Module.kovrelPage.nextEvent();
+    if (!next) return 0;
+    const at = event >> 2;
+    HEAP32[at] = next.kind;
+    HEAP32[at + 1] = next.x || 0;
+    HEAP32[at + 2] = next.y || 0;
+    HEAP32[at + 3] = next.buttons || 0;
+    HEAP32[at + 4] = next.repeat ? 1 : 0;
+    stringToUTF8(next.text || "", event + 20, textSize);
+    return 1;
+});
+
+EM_JS(void, page_present, (const std::uint32_t* rgba),
+      { Module.kovrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+
+EM_JS(void, page_tone, (unsigned frequency), { Module.kovrelPage.tone(frequency); });
+
+EM_JS(void, page_start, (const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume),
+      { Module.kovrelPage.start(UTF8ToString(keys).split(" "), shortestToneMs, fadeMs, volume); });
+
+EM_JS(void, page_ended, (int code), { Module.kovrelPage.ended(code); });
+
+double PageNow() {
+    return page_now();
+}
+
+void PageSleep(double milliseconds) {
+    page_sleep(milliseconds);
+}
+
+bool PageNextEvent(PageEvent& event) {
+    return page_next_event(&event, PageEventTextSize) != 0;
+}
+
+void PagePresent(const std::uint32_t* rgba) {
+    page_present(rgba);
+}
+
+void PageTone(unsigned frequency) {
+    page_tone(frequency);
+}
+
+void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume) {
+    page_start(keys, shortestToneMs, fadeMs, volume);
+}
+
+void PageEnded(int code) {
+    page_ended(code);
+}

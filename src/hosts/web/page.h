@@ -1,0 +1,37 @@
+// What the web host asks of the page it runs in (web/page.js): its clock, a sleep that input cuts
+// short, its input events, the canvas, the speaker, and the news that the program has ended.
+#pragma once
+
+#include <cstdint>
+
+enum class PageEventKind : std::int32_t {
+    None,
+    Key,     // a key press: text holds its DOM name, repeat is set for a held key's repeats
+    Text,    // text typed, in UTF-8
+    Mouse,   // the pointer at (x, y) in 640 x 480 with buttons held (1 left, 2 right, 4 middle)
+    Exposed, // the canvas must be drawn again (the tab came back, the page was resized)
+};
+
+constexpr int PageEventTextSize = 256;
+
+// Filled by the page: keep the layout in step with page.js.
+struct PageEvent {
+    PageEventKind kind;
+    std::int32_t x, y;
+    std::int32_t buttons;
+    std::int32_t repeat;
+    char text[PageEventTextSize];
+};
+
+// Milliseconds since the page started, standing still while the tab is hidden.
+double PageNow();
+// Gives the page its turn for the time given, or until an input event comes; while the tab is hidden
+// it lasts until the tab is shown again.
+void PageSleep(double milliseconds);
+bool PageNextEvent(PageEvent& event);
+// Shows a 640 x 480 picture of RGBA bytes, rows top first.
+void PagePresent(const std::uint32_t* rgba);
+void PageTone(unsigned frequency); // 0: silence
+// keys: the DOM names of the keys the page keeps from the browser, separated by spaces.
+void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume);
+void PageEnded(int code);

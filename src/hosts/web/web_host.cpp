@@ -1,0 +1,187 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+
+#include "hosts/web/dom_keys.h"
+#include "platform/crt.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/pc_keys.h"
+
+namespace {
+
+constexpr double PresentInterval = 1000.0 / 60;
+constexpr double FlightFrame = 1000.0 / 60;
+// With nothing to show and no input, a wait point sleeps this long between two passes of the game's loop.
+constexpr double IdleWait = 50;
+// Poll is called on every KeyPressed: take the page's events at most this often.
+constexpr double PumpInterval = 1;
+
+// 0xRRGGBB to the canvas's bytes R, G, B, A in memory.
+std::uint32_t Rgba(std::uint32_t rgb) {
+    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+} // namespace
+
+WebHost::WebHost() : frame(std::make_unique<std::array<std::uint32_t, FrameWidth * FrameHeight>>()) {}
+
+void WebHost::Start() {
+    PageStart(GameDomKeys().c_str(), SpeakerShortestToneMs, SpeakerFadeMs, SpeakerVolume);
+    started = PageNow();
+    nextPresent = nextFlightFrame = lastPump = started;
+}
+
+void WebHost::Finish() {
+    if (ScreenChangedSince(shown)) Present(PageNow());
+    PageTone(0);
+}
+
+void WebHost::Poll() {
+    const double now = PageNow();
+    if (now - lastPump < PumpInterval) return;
+    PumpEvents();
+    PresentIfDue(now);
+}
+
+void WebHost::WaitPoint(std::string_view label) {
+    ++waitPasses;
+    EndClickPass();
+    PumpEvents();
+    const double now = PageNow();
+    PresentIfDue(now);
+    waitLabel = label;
+    // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
+    WaitForEvent(ScreenChangedSince(shown) ? std::max(nextPresent, now) : now + IdleWait);
+    waitLabel.clear();
+}
+
+void WebHost::Delay(unsigned milliseconds) {
+    const double until = PageNow() + milliseconds;
+    for (double now = PageNow(); now < until; now = PageNow()) {
+        PumpEvents();
+        PresentIfDue(now);
+        WaitForEvent(ScreenChangedSince(shown) ? std::clamp(nextPresent, now, until) : until);
+    }
+}
+
+void WebHost::FlightStep() {
+    if (++flightSteps < FlightStepsPerFrame) return;
+    flightSteps = 0;
+    for (double now = PageNow(); now < nextFlightFrame; now = PageNow()) WaitForEvent(nextFlightFrame);
+    PumpEvents();
+    const double now = PageNow();
+    if (ScreenChangedSince(shown)) Present(now);
+    // Keep the cadence; after a pause (the flight just began, or the game stood still) start it again.
+    nextFlightFrame = now - nextFlightFrame > FlightFrame ? now + FlightFrame : nextFlightFrame + FlightFrame;
+}
+
+std::uint32_t WebHost::Milliseconds() {
+    return static_cast<std::uint32_t>(PageNow() - started);
+}
+
+// Every read until the next wait point sees a press, however short it was.
+void WebHost::MouseRead() {
+    Poll();
+    MouseDriverButtons(buttonsHeld | buttonsPressed);
+    if (buttonsPressed != 0) pressRead = true;
+}
+
+// A press is let go at the wait point after the game saw it, or at the second one if it never looks
+// (a screen that waits for a key), so that it does not turn up later on another screen.
+void WebHost::EndClickPass() {
+    if (buttonsPressed == 0) return;
+    if (!pressRead && ++pressPasses < 2) return;
+    buttonsPressed = 0;
+    pressRead = false;
+    pressPasses = 0;
+}
+
+void WebHost::SpeakerChanged(unsigned frequency) {
+    PageTone(frequency);
+}
+
+void WebHost::VideoModeChanged() {
+    shown.stale = true;
+}
+
+bool WebHost::InputTaken() const {
+    return KeyboardEmpty() && buttonsPressed == 0;
+}
+
+std::string WebHost::TakeKeyLog() {
+    std::string log;
+    log.swap(keyLog);
+    return log;
+}
+
+const std::uint32_t* WebHost::ExpectedFrame() {
+    ComposeRgba();
+    return frame->data();
+}
+
+void WebHost::PumpEvents() {
+    lastPump = PageNow();
+    PageEvent event;
+    while (PageNextEvent(event)) HandleEvent(event);
+}
+
+void WebHost::WaitForEvent(double until) {
+    PageSleep(std::max(0.0, until - PageNow()));
+    PumpEvents();
+}
+
+void WebHost::HandleEvent(const PageEvent& event) {
+    switch (event.kind) {
+    case PageEventKind::Key: HandleKey(event); break;
+    case PageEventKind::Text: HandleText(event.text); break;
+    case PageEventKind::Mouse: HandleMouse(event); break;
+    case PageEventKind::Exposed: shown.stale = true; break;
+    case PageEventKind::None: break;
+    }
+}
+
+// A held key repeats only while the game keeps up with it, so that the buffer never piles up.
+void WebHost::HandleKey(const PageEvent& event) {
+    keyRepeating = event.repeat != 0;
+    if (keyRepeating && !KeyboardEmpty()) return;
+    if (const auto key = PcKeyFromDomKey(event.text)) PushKey(BiosKey(*key));
+}
+
+void WebHost::HandleText(const char* utf8) {
+    if (keyRepeating && !KeyboardEmpty()) return;
+    for (char c : Cp437FromTextInput(utf8)) PushKey({false, static_cast<std::uint8_t>(c)});
+}
+
+void WebHost::HandleMouse(const PageEvent& event) {
+    MouseDriverMotion(event.x, event.y);
+    const auto held = static_cast<std::uint16_t>(event.buttons & 7);
+    const auto pressed = static_cast<std::uint16_t>(held & ~buttonsHeld);
+    if (pressed != 0) {
+        buttonsPressed |= pressed;
+        pressPasses = 0;
+    }
+    buttonsHeld = held;
+}
+
+void WebHost::PushKey(DosKey key) {
+    if (!PushDosKey(key)) return;
+    if (!keyLog.empty()) keyLog += ' ';
+    keyLog += (key.extended ? "0:" : "") + std::to_string(key.code);
+}
+
+void WebHost::PresentIfDue(double now) {
+    if (now >= nextPresent && ScreenChangedSince(shown)) Present(now);
+}
+
+void WebHost::Present(double now) {
+    ComposeRgba();
+    PagePresent(frame->data());
+    RememberPresented(shown);
+    nextPresent = now + PresentInterval;
+}
+
+void WebHost::ComposeRgba() {
+    ComposeFrame(rendered, *frame);
+    for (std::uint32_t& pixel : *frame) pixel = Rgba(pixel);
+}

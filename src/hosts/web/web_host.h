@@ -1,0 +1,80 @@
+// The machine on a web page: the screen on a canvas, the page's keyboard and mouse, the speaker
+// through Web Audio, the page's clock. The game's blocking loops run as they are: every wait of the
+// host (a wait point, Delay, a flight's frame) sleeps in the browser, which gives the page its turn,
+// and input cuts the sleep short.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hosts/web/page.h"
+#include "platform/host.h"
+#include "platform/pc_keys.h"
+#include "platform/screen_output.h"
+
+class WebHost final : public Host {
+  public:
+    WebHost();
+
+    // Tells the page which keys are the game's and how the speaker sounds; starts the clock.
+    void Start();
+    // The last picture, once the program has ended.
+    void Finish();
+
+    void Poll() override;
+    void WaitPoint(std::string_view label) override;
+    void Delay(unsigned milliseconds) override;
+    void FlightStep() override;
+    std::uint32_t Milliseconds() override;
+    void MouseRead() override;
+    void SpeakerChanged(unsigned frequency) override;
+    void VideoModeChanged() override;
+
+    // For the page's test hooks, read while the program sleeps.
+    const std::string& WaitLabel() const { return waitLabel; }    // empty when not at a wait point
+    bool Presented() const { return !ScreenChangedSince(shown); } // the canvas shows the video memory
+    bool InputTaken() const;                                      // nothing typed or clicked is left
+    long WaitPasses() const { return waitPasses; }
+    // Scaffolding for the tests: the DOS keys put in the keyboard buffer since the last call, as
+    // "code" or "0:scan" separated by spaces.
+    std::string TakeKeyLog();
+    // What the canvas should show now, in RGBA.
+    const std::uint32_t* ExpectedFrame();
+
+  private:
+    void PumpEvents();
+    void HandleEvent(const PageEvent& event);
+    void HandleKey(const PageEvent& event);
+    void HandleText(const char* utf8);
+    void HandleMouse(const PageEvent& event);
+    void PushKey(DosKey key);
+    void EndClickPass();
+    // Sleep until input arrives or the time is up, then handle what came.
+    void WaitForEvent(double until);
+    void PresentIfDue(double now);
+    void Present(double now);
+    void ComposeRgba();
+
+    double started = 0;
+    double nextPresent = 0;     // no present before this
+    double nextFlightFrame = 0; // flights show one frame per 60th of a second
+    double lastPump = 0;
+    int flightSteps = 0;
+
+    RenderedScreen rendered;
+    std::unique_ptr<std::array<std::uint32_t, FrameWidth * FrameHeight>> frame;
+    PresentedScreen shown; // stale when the canvas was resized or uncovered
+
+    std::uint16_t buttonsHeld = 0;
+    std::uint16_t buttonsPressed = 0; // pressed since the game last saw them, held for a whole pass
+    bool pressRead = false;
+    int pressPasses = 0;
+    bool keyRepeating = false; // the last key press was a repeat: so is its text
+
+    std::string waitLabel;
+    long waitPasses = 0;
+    std::string keyLog;
+};

@@ -1,0 +1,102 @@
+#include "platform/screen_output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+// The pointer: an arrow with its tip at the top left, white with a black outline.
+constexpr std::array<const char*, PointerHeight> PointerShape = {
+    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ", "X.....X    ",
+    "X......X   ", "X.......X  ", "X........X ", "X.........X", "X......XXXX", "X...X..X   ", "X..XX..X   ",
+    "X.X  X..X  ", "XX   X..X  ", "X     X..X ", "      X..X ", "       XX  ",
+};
+
+void DrawPointer(std::span<std::uint32_t, FrameWidth * FrameHeight> frame, int x, int y) {
+    for (int row = 0; row < PointerHeight && y + row < FrameHeight; ++row) {
+        std::uint32_t* line = frame.data() + (y + row) * FrameWidth;
+        for (int column = 0; column < PointerWidth && x + column < FrameWidth; ++column) {
+            const char dot = PointerShape[row][column];
+            if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
+        }
+    }
+}
+
+bool SameBytes(const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+} // namespace
+
+bool ScreenChangedSince(const PresentedScreen& shown) {
+    const VideoState& old = *shown.video;
+    if (shown.stale || Video.mode != old.mode || shown.pointerVisible != MouseDriverPointerVisible() ||
+        shown.pointerX != MouseDriverX() || shown.pointerY != MouseDriverY())
+        return true;
+    switch (Video.mode) {
+    case VideoMode::Text: return !SameBytes(Video.text, old.text);
+    case VideoMode::Graphics:
+        return !SameBytes(Video.graphics, old.graphics) ||
+               !SameBytes(Video.graphicsPalette, old.graphicsPalette);
+    case VideoMode::Picture:
+        return !SameBytes(Video.picture, old.picture) || !SameBytes(Video.picturePalette, old.picturePalette);
+    }
+    return true;
+}
+
+void RememberPresented(PresentedScreen& shown) {
+    *shown.video = Video;
+    shown.pointerVisible = MouseDriverPointerVisible();
+    shown.pointerX = MouseDriverX();
+    shown.pointerY = MouseDriverY();
+    shown.stale = false;
+}
+
+void ComposeFrame(RenderedScreen& rendered, std::span<std::uint32_t, FrameWidth * FrameHeight> frame) {
+    RenderScreen(rendered);
+    const int scale = rendered.width > 0 ? std::max(1, FrameWidth / rendered.width) : 1;
+    const int top = (FrameHeight - rendered.height * scale) / 2;
+    const int left = (FrameWidth - rendered.width * scale) / 2;
+    std::fill(frame.begin(), frame.end(), 0);
+    for (int y = std::max(top, 0); y < FrameHeight && (y - top) / scale < rendered.height; ++y) {
+        const std::uint32_t* source = rendered.pixels.data() + (y - top) / scale * rendered.width;
+        std::uint32_t* line = frame.data() + y * FrameWidth + left;
+        for (int x = 0; x < rendered.width * scale; ++x) line[x] = source[x / scale];
+    }
+    if (MouseDriverPointerVisible()) DrawPointer(frame, MouseDriverX(), MouseDriverY());
+}
+
+std::string TextScreenUtf8() {
+    std::string out;
+    for (int row = 0; row < TextRows; ++row) {
+        std::string line;
+        std::size_t kept = 0;
+        for (int column = 0; column < TextColumns; ++column) {
+            const std::uint8_t c = Video.text[row * TextColumns + column].character;
+            AppendUtf8(line, c == 0 ? U' ' : UnicodeFromCp437(c));
+            if (c != 0 && c != ' ') kept = line.size();
+        }
+        line.resize(kept);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> VideoMemoryDump() {
+    switch (Video.mode) {
+    case VideoMode::Graphics: return {Video.graphics.begin(), Video.graphics.end()};
+    case VideoMode::Picture: return {Video.picture.begin(), Video.picture.end()};
+    case VideoMode::Text: break;
+    }
+    std::vector<std::uint8_t> bytes;
+    for (const TextCell& cell : Video.text) {
+        bytes.push_back(cell.character);
+        bytes.push_back(cell.attribute);
+    }
+    return bytes;
+}

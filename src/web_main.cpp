@@ -1,0 +1,113 @@
+// Kovrel on a web page. The page starts the program (web/page.js); what it may ask of it besides are
+// the hooks below, which its tests use to compare the page with kovrel-replay.
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/startup.h"
+#include "game/state_json.h"
+#include "hosts/web/page.h"
+#include "hosts/web/web_host.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/random.h"
+#include "platform/screen_output.h"
+
+namespace {
+
+// Where the page's data folder (what stands beside kovrel) is laid out in the file system.
+constexpr const char* DataFolder = "/kovrel";
+
+WebHost host;
+std::string hookText;
+std::vector<std::uint8_t> hookBytes;
+
+// --seed N, as the page passes its ?seed=N.
+void ReadSeed(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string_view option = argv[i], value = argv[i + 1];
+        std::uint32_t seed = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+        if (option == "--seed" && ec == std::errc{} && end == value.data() + value.size())
+            SetFixedSeed(true, seed);
+    }
+}
+
+const char* Kept(std::string text) {
+    hookText = std::move(text);
+    return hookText.c_str();
+}
+
+} // namespace
+
+extern "C" {
+
+// The label of the wait point the program stands at, in UTF-8; empty when at none.
+EMSCRIPTEN_KEEPALIVE const char* kovrel_wait_label() {
+    return Kept(Utf8FromCp437(host.WaitLabel()));
+}
+
+EMSCRIPTEN_KEEPALIVE long kovrel_wait_passes() {
+    return host.WaitPasses();
+}
+
+// The records as kovrel-replay's state command writes them.
+EMSCRIPTEN_KEEPALIVE const char* kovrel_state_json() {
+    return Kept(StateJson(host.WaitLabel()));
+}
+
+// The text screen as kovrel-replay's text command writes it.
+EMSCRIPTEN_KEEPALIVE const char* kovrel_text_screen() {
+    return Kept(TextScreenUtf8());
+}
+
+// The raw video memory as kovrel-replay's dump command writes it; then its length.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* kovrel_video_dump() {
+    hookBytes = VideoMemoryDump();
+    return hookBytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int kovrel_video_dump_size() {
+    return static_cast<int>(hookBytes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int kovrel_presented() {
+    return host.Presented() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int kovrel_input_taken() {
+    return host.InputTaken() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* kovrel_key_log() {
+    return Kept(host.TakeKeyLog());
+}
+
+// 640 x 480 RGBA: what the canvas should show now.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* kovrel_expected_frame() {
+    return host.ExpectedFrame();
+}
+
+} // extern "C"
+
+int main(int argc, char** argv) {
+    ReadSeed(argc, argv);
+    SetDosCurrentDirectory(DataFolder);
+    host.Start();
+    SetHost(&host);
+    int code = 0;
+    try {
+        code = KovrelMain();
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    host.Finish();
+    SetHost(nullptr);
+    PageEnded(code);
+    return code;
+}

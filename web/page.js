@@ -1,0 +1,325 @@
+// The page around Kovrel: the canvas scaled to the window, the keyboard and the mouse, the speaker,
+// full screen, and the end of the program. The program (kovrel.js, kovrel.wasm) runs its blocking
+// loops as they are; at each of its host's waits it calls sleep() below, which gives the page its turn.
+"use strict";
+
+(() => {
+    const Width = 640;
+    const Height = 480;
+    // As PageEventKind in src/hosts/web/page.h.
+    const EventKind = { Key: 1, Text: 2, Mouse: 3, Exposed: 4 };
+    // The longest text one event carries (the program's buffer holds 255 bytes of UTF-8).
+    const TextChunk = 60;
+    // Shorter sleeps do not go through setTimeout, which the browser stretches to 4 ms when the
+    // program's waits follow one another (a list unrolling waits 1 ms a row).
+    const ShortSleep = 4;
+    // How far ahead of the audio clock tone changes are placed, so that they keep their spacing.
+    const AudioLatency = 0.03;
+    const HighestAudible = 20000;
+
+    const stage = document.getElementById("stage");
+    const canvas = document.getElementById("screen");
+    const context = canvas.getContext("2d", { alpha: false });
+    const picture = context.createImageData(Width, Height);
+    const keys = document.getElementById("keys");
+    const loading = document.getElementById("loading");
+
+    let module = null;
+    let gameKeys = new Set();
+    let exitCode = null;
+
+    // ---- The clock: it stands still while the tab is hidden, so that the game waits there. ----
+
+    let hiddenSince = document.hidden ? performance.now() : -1;
+    let hiddenTotal = 0;
+
+    function now() {
+        return (hiddenSince >= 0 ? hiddenSince : performance.now()) - hiddenTotal;
+    }
+
+    // ---- Input, taken by the program when it polls; each event cuts its sleep short. ----
+
+    const events = [];
+    let wake = null;
+
+    function queue(event) {
+        const last = events[events.length - 1];
+        // Moves between two polls count only where they end.
+        if (event.kind === EventKind.Mouse && last && last.kind === EventKind.Mouse && last.buttons === event.buttons)
+            events.pop();
+        events.push(event);
+        if (wake) wake();
+    }
+
+    function queueText(text) {
+        for (let i = 0; i < text.length; i += TextChunk)
+            queue({ kind: EventKind.Text, text: text.slice(i, i + TextChunk) });
+    }
+
+    // ---- Sleeping ----
+
+    const ticks = new MessageChannel();
+    let tick = null;
+    ticks.port1.onmessage = () => tick && tick();
+
+    // Resolves after the time given, or at once when input comes; while the tab is hidden, only
+    // when it is shown again.
+    function sleep(milliseconds) {
+        return new Promise((resolve) => {
+            const until = performance.now() + milliseconds;
+            let timer = 0;
+            const done = () => {
+                clearTimeout(timer);
+                wake = tick = null;
+                resolve();
+            };
+            const due = () => {
+                if (!document.hidden) done();
+            };
+            wake = due;
+            if (events.length > 0) return due();
+            if (milliseconds >= ShortSleep) {
+                timer = setTimeout(due, milliseconds);
+                return;
+            }
+            tick = () => (performance.now() >= until ? due() : ticks.port2.postMessage(0));
+            ticks.port2.postMessage(0);
+        });
+    }
+
+    document.addEventListener("visibilitychange", () => {
+        if (document.hidden) {
+            hiddenSince = performance.now();
+            audioPause();
+            return;
+        }
+        hiddenTotal += performance.now() - hiddenSince;
+        hiddenSince = -1;
+        audioResume();
+        queue({ kind: EventKind.Exposed });
+    });
+
+    // ---- The screen ----
+
+    function present(rgba) {
+        picture.data.set(rgba);
+        context.putImageData(picture, 0, 0);
+    }
+
+    // The largest whole number of device pixels per game pixel that fits, at least one.
+    function fit() {
+        const ratio = window.devicePixelRatio || 1;
+        const box = stage.getBoundingClientRect();
+        const scale = Math.max(1, Math.floor(Math.min((box.width * ratio) / Width, (box.height * ratio) / Height)));
+        canvas.style.width = `${(Width * scale) / ratio}px`;
+        canvas.style.height = `${(Height * scale) / ratio}px`;
+        queue({ kind: EventKind.Exposed });
+    }
+
+    function toggleFullScreen() {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else document.documentElement.requestFullscreen().catch(() => {});
+        keys.focus({ preventScroll: true });
+    }
+
+    window.addEventListener("resize", fit);
+    document.addEventListener("fullscreenchange", fit);
+    const fullScreenButton = document.getElementById("fullscreen");
+    fullScreenButton.addEventListener("mousedown", (event) => event.preventDefault()); // keeps the keyboard
+    fullScreenButton.addEventListener("click", toggleFullScreen);
+
+    // ---- The keyboard: the game's keys by name, everything else as the text it types. ----
+
+    document.addEventListener(
+        "keydown",
+        (event) => {
+            audioStart();
+            if (document.activeElement !== keys) keys.focus({ preventScroll: true });
+            if (event.altKey && event.key === "Enter") {
+                event.preventDefault();
+                if (!event.repeat) toggleFullScreen();
+                return;
+            }
+            // A dead key or an input method composes: the text comes whole when it ends.
+            if (event.isComposing || event.key === "Dead" || event.key === "Process") return;
+            queue({ kind: EventKind.Key, text: event.key, repeat: event.repeat });
+            if (gameKeys.has(event.key)) event.preventDefault();
+        },
+        true,
+    );
+
+    function takeText() {
+        const text = keys.value;
+        keys.value = "";
+        if (text) queueText(text);
+    }
+
+    keys.addEventListener("input", (event) => {
+        if (!event.isComposing) takeText();
+    });
+    keys.addEventListener("compositionend", takeText);
+    keys.addEventListener("blur", () => setTimeout(() => exitCode === null && keys.focus({ preventScroll: true })));
+
+    // ---- The mouse (and touch): positions in 640 x 480, buttons as the DOS driver numbers them. ----
+
+    function mouseEvent(event) {
+        const box = canvas.getBoundingClientRect();
+        queue({
+            kind: EventKind.Mouse,
+            x: Math.floor(((event.clientX - box.left) * Width) / box.width),
+            y: Math.floor(((event.clientY - box.top) * Height) / box.height),
+            buttons: event.buttons & 7, // 1 left, 2 right, 4 middle: the driver's bits
+        });
+    }
+
+    canvas.addEventListener("pointerdown", (event) => {
+        audioStart();
+        event.preventDefault();
+        canvas.setPointerCapture(event.pointerId);
+        keys.focus({ preventScroll: true });
+        mouseEvent(event);
+    });
+    for (const type of ["pointermove", "pointerup", "pointercancel"]) canvas.addEventListener(type, mouseEvent);
+    canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
+    // ---- The speaker: a square wave that Sound and NoSound switch, started by the first gesture. ----
+
+    const speaker = { shortest: 0.012, fade: 0.001, volume: 0.2 };
+    let audio = null;
+    let frequency = 0; // what the game sounds, heard or not
+
+    function audioStart() {
+        if (audio || !window.AudioContext) return;
+        const audioContext = new AudioContext();
+        const oscillator = audioContext.createOscillator();
+        oscillator.type = "square";
+        const gain = audioContext.createGain();
+        gain.gain.value = 0;
+        oscillator.connect(gain).connect(audioContext.destination);
+        oscillator.start();
+        audio = { context: audioContext, oscillator, gain, offset: null, sounding: 0, toneStart: 0 };
+        if (document.hidden) audioPause();
+        if (frequency !== 0) tone(frequency);
+    }
+
+    function audioPause() {
+        if (audio) audio.context.suspend();
+    }
+
+    function audioResume() {
+        if (!audio) return;
+        audio.offset = null; // the game's clock stood still meanwhile
+        audio.context.resume();
+    }
+
+    // The game's clock on the audio clock, a little ahead of it.
+    function audioTime() {
+        const t = now() / 1000;
+        if (audio.offset === null || t + audio.offset < audio.context.currentTime)
+            audio.offset = audio.context.currentTime + AudioLatency - t;
+        return t + audio.offset;
+    }
+
+    function tone(hertz) {
+        frequency = hertz;
+        if (!audio) return;
+        const at = audioTime();
+        const level = audio.gain.gain;
+        const heard = hertz > 0 && hertz <= HighestAudible ? hertz : 0;
+        if (heard !== 0) {
+            audio.oscillator.frequency.setValueAtTime(heard, at);
+            if (audio.sounding === 0) {
+                // Anything still planned for the last tone gives way to this one.
+                level.cancelScheduledValues(at);
+                level.setValueAtTime(0, at);
+                level.linearRampToValueAtTime(speaker.volume, at + speaker.fade);
+                audio.toneStart = at;
+            }
+        } else if (audio.sounding !== 0) {
+            // A tone lasts at least the shortest tone, as in the window.
+            const end = Math.max(at, audio.toneStart + speaker.shortest);
+            level.setValueAtTime(speaker.volume, end);
+            level.linearRampToValueAtTime(0, end + speaker.fade);
+        }
+        audio.sounding = heard;
+    }
+
+    // ---- The end of the program ----
+
+    function ended(code) {
+        exitCode = code;
+        tone(0);
+        document.getElementById("ended-text").textContent =
+            code === 0 ? "Kovrel est terminé." : `Kovrel s'est arrêté (code ${code}).`;
+        document.getElementById("ended").hidden = false;
+        const restart = document.getElementById("restart");
+        restart.addEventListener("click", () => location.reload());
+        restart.focus();
+    }
+
+    // ---- What the program calls (src/hosts/web/page.cpp) ----
+
+    const page = {
+        now,
+        sleep,
+        nextEvent: () => events.shift() || null,
+        present,
+        tone,
+        start(names, shortestToneMs, fadeMs, volume) {
+            gameKeys = new Set(names);
+            speaker.shortest = shortestToneMs / 1000;
+            speaker.fade = fadeMs / 1000;
+            speaker.volume = volume;
+            loading.hidden = true;
+        },
+        ended,
+    };
+
+    // ---- Hooks for the tests, which compare the page with kovrel-replay ----
+
+    function base64(bytes) {
+        let text = "";
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+    }
+
+    function text(pointer) {
+        return module.UTF8ToString(pointer);
+    }
+
+    window.kovrel = {
+        ready: () => module !== null,
+        label: () => text(module._kovrel_wait_label()),
+        passes: () => module._kovrel_wait_passes(),
+        state: () => text(module._kovrel_state_json()),
+        text: () => text(module._kovrel_text_screen()),
+        dump() {
+            const data = module._kovrel_video_dump();
+            return base64(module.HEAPU8.subarray(data, data + module._kovrel_video_dump_size()));
+        },
+        presented: () => module._kovrel_presented() === 1,
+        inputTaken: () => events.length === 0 && module._kovrel_input_taken() === 1,
+        keyLog: () => text(module._kovrel_key_log()),
+        expectedFrame() {
+            const data = module._kovrel_expected_frame();
+            return base64(module.HEAPU8.subarray(data, data + Width * Height * 4));
+        },
+        canvas: () => base64(new Uint8Array(context.getImageData(0, 0, Width, Height).data.buffer)),
+        exitCode: () => exitCode,
+    };
+
+    // ---- Start ----
+
+    const seed = new URLSearchParams(location.search).get("seed");
+    fit();
+    keys.focus({ preventScroll: true });
+    KovrelModule({
+        kovrelPage: page,
+        arguments: seed !== null && /^\d+$/.test(seed) ? ["--seed", seed] : [],
+        print: (line) => console.log(line),
+        printErr: (line) => console.error(line),
+        onAbort: () => ended(1),
+    }).then((ready) => {
+        module = ready;
+    });
+})();

@@ -1,0 +1,44 @@
+// Serves the web folder on 127.0.0.1: node web/serve.mjs FOLDER [PORT]. Port 0 (the default) takes
+// a free one. The line "Kovrel: http://127.0.0.1:PORT/" says where to open it.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const Types = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".data": "application/octet-stream",
+};
+
+// Resolves to the running server once it listens; server.address().port is its port.
+export function serve(folder, port = 0) {
+    const server = createServer(async (request, response) => {
+        const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+        const file = join(folder, path.endsWith("/") ? `${path}index.html` : path);
+        try {
+            const body = await readFile(file);
+            response.writeHead(200, { "Content-Type": Types[extname(file)] || "application/octet-stream" });
+            response.end(body);
+        } catch {
+            response.writeHead(404, { "Content-Type": "text/plain" });
+            response.end("not found\n");
+        }
+    });
+    return new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(port, "127.0.0.1", () => resolve(server));
+    });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+    const [folder, port] = process.argv.slice(2);
+    if (!folder) {
+        console.error("usage: node web/serve.mjs FOLDER [PORT]");
+        process.exit(2);
+    }
+    const server = await serve(folder, Number(port || 0));
+    console.log(`Kovrel: http://127.0.0.1:${server.address().port}/`);
+}
