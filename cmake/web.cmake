@@ -27,7 +27,7 @@ target_link_options(kovrel_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall
   # What stands beside the desktop program, as the program's current directory (web_main.cpp).
   --preload-file ${CMAKE_SOURCE_DIR}/data@/kovrel)
 file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)

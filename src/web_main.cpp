@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/mouse_driver.h"
 #include "platform/random.h"
 #include "platform/screen_output.h"
 
@@ -76,12 +77,28 @@ EMSCRIPTEN_KEEPALIVE int kovrel_video_dump_size() {
     return static_cast<int>(hookBytes.size());
 }
 
+// The pointer the driver shows: "visible x y".
+EMSCRIPTEN_KEEPALIVE const char* kovrel_pointer() {
+    return Kept(std::to_string(MouseDriverPointerVisible() ? 1 : 0) + " " + std::to_string(MouseDriverX()) +
+                " " + std::to_string(MouseDriverY()));
+}
+
 EMSCRIPTEN_KEEPALIVE int kovrel_presented() {
     return host.Presented() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int kovrel_input_taken() {
     return host.InputTaken() ? 1 : 0;
+}
+
+// The program goes on until the first wait point whose label starts with prefix (UTF-8) once its
+// input is taken, and stands there.
+EMSCRIPTEN_KEEPALIVE void kovrel_go_on_until(const char* prefix) {
+    host.GoOnUntil(Cp437FromUtf8(prefix));
+}
+
+EMSCRIPTEN_KEEPALIVE int kovrel_held() {
+    return host.Held() ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kovrel_key_log() {

@@ -40,7 +40,8 @@
     // ---- Input, taken by the program when it polls; each event cuts its sleep short. ----
 
     const events = [];
-    let wake = null;
+    let sleeper = null; // ends the sleep under way
+    let sleeperWokenByInput = false;
 
     function queue(event) {
         const last = events[events.length - 1];
@@ -48,7 +49,7 @@
         if (event.kind === EventKind.Mouse && last && last.kind === EventKind.Mouse && last.buttons === event.buttons)
             events.pop();
         events.push(event);
-        if (wake) wake();
+        if (sleeper && sleeperWokenByInput) sleeper();
     }
 
     function queueText(text) {
@@ -62,22 +63,23 @@
     let tick = null;
     ticks.port1.onmessage = () => tick && tick();
 
-    // Resolves after the time given, or at once when input comes; while the tab is hidden, only
-    // when it is shown again.
-    function sleep(milliseconds) {
+    // Resolves after the time given, or at once when input comes (if woken by input, or by the tests'
+    // hooks); while the tab is hidden, only when it is shown again.
+    function sleep(milliseconds, wokenByInput = true) {
         return new Promise((resolve) => {
             const until = performance.now() + milliseconds;
             let timer = 0;
             const done = () => {
                 clearTimeout(timer);
-                wake = tick = null;
+                sleeper = tick = null;
                 resolve();
             };
             const due = () => {
                 if (!document.hidden) done();
             };
-            wake = due;
-            if (events.length > 0) return due();
+            sleeper = due;
+            sleeperWokenByInput = wokenByInput;
+            if (wokenByInput && events.length > 0) return due();
             if (milliseconds >= ShortSleep) {
                 timer = setTimeout(due, milliseconds);
                 return;
@@ -297,15 +299,35 @@
             const data = module._kovrel_video_dump();
             return base64(module.HEAPU8.subarray(data, data + module._kovrel_video_dump_size()));
         },
+        pointer() {
+            const [visible, x, y] = text(module._kovrel_pointer()).split(" ").map(Number);
+            return { visible: visible === 1, x, y };
+        },
         presented: () => module._kovrel_presented() === 1,
         inputTaken: () => events.length === 0 && module._kovrel_input_taken() === 1,
         keyLog: () => text(module._kovrel_key_log()),
-        expectedFrame() {
+        // The program goes on to the first wait point whose label starts with prefix, once it has
+        // taken all its input, and stands there (held() tells): as kovrel-replay's await.
+        goOnUntil(prefix) {
+            module.ccall("kovrel_go_on_until", null, ["string"], [prefix]);
+            if (sleeper) sleeper();
+        },
+        held: () => module._kovrel_held() === 1,
+        // How many pixels of the canvas differ from what the program would present now.
+        frameDifference() {
             const data = module._kovrel_expected_frame();
-            return base64(module.HEAPU8.subarray(data, data + Width * Height * 4));
+            const expected = module.HEAPU8.subarray(data, data + Width * Height * 4);
+            const shown = context.getImageData(0, 0, Width, Height).data;
+            let differing = 0;
+            for (let i = 0; i < expected.length; i += 4)
+                if (expected[i] !== shown[i] || expected[i + 1] !== shown[i + 1] || expected[i + 2] !== shown[i + 2])
+                    ++differing;
+            return differing;
         },
         canvas: () => base64(new Uint8Array(context.getImageData(0, 0, Width, Height).data.buffer)),
         exitCode: () => exitCode,
+        clock: now,
+        audioState: () => (audio ? audio.context.state : "none"),
     };
 
     // ---- Start ----

@@ -11,7 +11,8 @@ static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, buttons) == 12 
 
 EM_JS(double, page_now, (), { return Module.kovrelPage.now(); });
 
-EM_ASYNC_JS(void, page_sleep, (double milliseconds), { await Module.kovrelPage.sleep(milliseconds); });
+EM_ASYNC_JS(void, page_sleep, (double milliseconds, int wokenByInput),
+            { await Module.kovrelPage.sleep(milliseconds, wokenByInput != 0); });
 
 EM_JS(int, page_next_event, (PageEvent * event, int textSize), {
     const next = Module.kovrelPage.nextEvent();
@@ -40,8 +41,8 @@ double PageNow() {
     return page_now();
 }
 
-void PageSleep(double milliseconds) {
-    page_sleep(milliseconds);
+void PageSleep(double milliseconds, bool wokenByInput) {
+    page_sleep(milliseconds, wokenByInput ? 1 : 0);
 }
 
 bool PageNextEvent(PageEvent& event) {

@@ -25,9 +25,9 @@ struct PageEvent {
 
 // Milliseconds since the page started, standing still while the tab is hidden.
 double PageNow();
-// Gives the page its turn for the time given, or until an input event comes; while the tab is hidden
-// it lasts until the tab is shown again.
-void PageSleep(double milliseconds);
+// Gives the page its turn for the time given, or until an input event comes (when woken by input);
+// while the tab is hidden it lasts until the tab is shown again.
+void PageSleep(double milliseconds, bool wokenByInput = true);
 bool PageNextEvent(PageEvent& event);
 // Shows a 640 x 480 picture of RGBA bytes, rows top first.
 void PagePresent(const std::uint32_t* rgba);

@@ -46,11 +46,13 @@ void WebHost::Poll() {
 
 void WebHost::WaitPoint(std::string_view label) {
     ++waitPasses;
+    pressLetGo = false;
     EndClickPass();
     PumpEvents();
+    waitLabel = label;
+    HoldIfAsked();
     const double now = PageNow();
     PresentIfDue(now);
-    waitLabel = label;
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
     WaitForEvent(ScreenChangedSince(shown) ? std::max(nextPresent, now) : now + IdleWait);
     waitLabel.clear();
@@ -88,13 +90,16 @@ void WebHost::MouseRead() {
 }
 
 // A press is let go at the wait point after the game saw it, or at the second one if it never looks
-// (a screen that waits for a key), so that it does not turn up later on another screen.
+// (a screen that waits for a key), so that it does not turn up later on another screen. What comes
+// after it waits for the next wait point: a loop that waits for the button to go up would take a
+// second click for the end of the first.
 void WebHost::EndClickPass() {
     if (buttonsPressed == 0) return;
     if (!pressRead && ++pressPasses < 2) return;
     buttonsPressed = 0;
     pressRead = false;
     pressPasses = 0;
+    pressLetGo = true;
 }
 
 void WebHost::SpeakerChanged(unsigned frequency) {
@@ -115,19 +120,37 @@ std::string WebHost::TakeKeyLog() {
     return log;
 }
 
+void WebHost::GoOnUntil(std::string_view prefix) {
+    holdPrefix = prefix;
+    holdAsked = true;
+    held = false;
+}
+
+void WebHost::HoldIfAsked() {
+    if (!holdAsked || !InputTaken() || !waitLabel.starts_with(holdPrefix)) return;
+    holdAsked = false;
+    held = true;
+    while (held) {
+        const double now = PageNow();
+        PresentIfDue(now);
+        PageSleep(ScreenChangedSince(shown) ? std::max(0.0, nextPresent - now) : IdleWait, false);
+    }
+}
+
 const std::uint32_t* WebHost::ExpectedFrame() {
     ComposeRgba();
     return frame->data();
 }
 
 void WebHost::PumpEvents() {
+    if (pressLetGo) return;
     lastPump = PageNow();
     PageEvent event;
     while (PageNextEvent(event)) HandleEvent(event);
 }
 
 void WebHost::WaitForEvent(double until) {
-    PageSleep(std::max(0.0, until - PageNow()));
+    PageSleep(std::max(0.0, until - PageNow()), !pressLetGo);
     PumpEvents();
 }
 

@@ -43,6 +43,12 @@ class WebHost final : public Host {
     std::string TakeKeyLog();
     // What the canvas should show now, in RGBA.
     const std::uint32_t* ExpectedFrame();
+    // Scaffolding for the tests, which step the page as kovrel-replay steps its script: the program
+    // goes on, and stops again at the first wait point whose label starts with prefix once all its
+    // input is taken (as an await does). While it stands there the canvas is kept up as at any wait
+    // point; input that comes meanwhile waits until it goes on.
+    void GoOnUntil(std::string_view prefix);
+    bool Held() const { return held; }
 
   private:
     void PumpEvents();
@@ -52,6 +58,7 @@ class WebHost final : public Host {
     void HandleMouse(const PageEvent& event);
     void PushKey(DosKey key);
     void EndClickPass();
+    void HoldIfAsked();
     // Sleep until input arrives or the time is up, then handle what came.
     void WaitForEvent(double until);
     void PresentIfDue(double now);
@@ -72,9 +79,13 @@ class WebHost final : public Host {
     std::uint16_t buttonsPressed = 0; // pressed since the game last saw them, held for a whole pass
     bool pressRead = false;
     int pressPasses = 0;
+    bool pressLetGo = false;   // until the next wait point, so that the game sees the release first
     bool keyRepeating = false; // the last key press was a repeat: so is its text
 
     std::string waitLabel;
     long waitPasses = 0;
     std::string keyLog;
+    bool holdAsked = false;
+    bool held = false;
+    std::string holdPrefix; // code page 437, as the labels
 };

@@ -1,0 +1,47 @@
+// Debian's chromium, headless, with a profile of its own and nothing that reaches the network; the
+// page served on a free port of 127.0.0.1. Both stop with stop().
+import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, join } from "node:path";
+import puppeteer from "puppeteer-core";
+import { serve } from "../../web/serve.mjs";
+
+// KOVREL_CHROMIUM, or chromium (chromium-browser on some systems) on PATH.
+export function findChromium() {
+    if (process.env.KOVREL_CHROMIUM) return process.env.KOVREL_CHROMIUM;
+    for (const folder of (process.env.PATH || "").split(delimiter))
+        for (const name of ["chromium", "chromium-browser"]) {
+            try {
+                accessSync(join(folder, name), constants.X_OK);
+                return join(folder, name);
+            } catch {}
+        }
+    throw new Error("no chromium on PATH (or set KOVREL_CHROMIUM)");
+}
+
+export async function startBrowser(siteFolder) {
+    const server = await serve(siteFolder);
+    const profile = mkdtempSync(join(tmpdir(), "kovrel-chromium-"));
+    const args = [
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--mute-audio",
+        `--user-data-dir=${profile}`,
+    ];
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+    return {
+        browser,
+        url: `http://127.0.0.1:${server.address().port}/`,
+        async stop() {
+            await browser.close();
+            await new Promise((resolve) => server.close(resolve));
+            rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}

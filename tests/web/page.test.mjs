@@ -1,0 +1,459 @@
+// The game on its web page, in headless chromium, against kovrel-replay: for the same seed and the same
+// inputs, the page's video memory, canvas, records and wait labels equal the replay's at every
+// checkpoint of one whole game. Then the keys the page hands the BIOS, and keys typed the moment a
+// wait point comes.
+//   KOVREL_SITE: the web folder (build/web/site); KOVREL_GAME_DIR: the desktop game folder, with
+//   kovrel-replay and the data.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { startBrowser } from "./browser.mjs";
+import { readPng } from "./png.mjs";
+
+const site = resolve(process.env.KOVREL_SITE || "build/web/site");
+const gameDir = resolve(process.env.KOVREL_GAME_DIR || "build/test/game");
+const Seed = 1;
+const Width = 640;
+const Height = 480;
+const Timeout = 20000;
+
+// ---- The inputs, as a script names them and as the browser types them ----
+
+const key = (name) => ({ key: name });
+const type = (text) => ({ text });
+const click = (x, y) => ({ click: [x, y] });
+const keys = (...names) => names.map(key);
+
+const DomKeys = {
+    Enter: "Enter", Esc: "Escape", Backspace: "Backspace", Tab: "Tab", Space: "Space",
+    Up: "ArrowUp", Down: "ArrowDown", Left: "ArrowLeft", Right: "ArrowRight",
+    PgUp: "PageUp", PgDn: "PageDown", Home: "Home", End: "End", Ins: "Insert", Del: "Delete",
+};
+
+// One game from the title to the quit. Every step ends at a checkpoint: the first wait point whose
+// label starts with `await` once its input is taken. The caret of an input box blinks by the clock,
+// which the replay's is not: there the screens may differ by the caret alone.
+const Game = [
+    { name: "title screen", input: [], await: "title" },
+    { name: "start-up text, main menu", input: keys("x"), await: "menu:Menu principal", meanwhile: startUpTextShown },
+    { name: "main menu after arrow keys", input: keys("Down", "Down"), await: "menu:Menu principal" },
+    { name: "a click on a menu line", input: [click(190, 284)], await: "menu:Options" },
+    { name: "the start position's list", input: [click(150, 155)], await: "list:" },
+    { name: "placing by hand", input: keys("Down", "Enter"), await: "menu:Options" },
+    { name: "back to the main menu", input: [click(76, 274)], await: "menu:Menu principal" },
+    { name: "the first tank to place", input: [click(190, 164)], await: "place:1" },
+    { name: "the second tank to place", input: [click(150, 300)], await: "place:2" },
+    { name: "the placement", input: [click(470, 300)], await: "message:Emplacement" },
+    { name: "the first turn", input: keys("Enter"), await: "turn:" },
+    { name: "a turn aimed with keys", input: keys("Left", "Left", "Left", "Up", "Up", "Up"), await: "turn:2" },
+    { name: "a flight and its explosion", input: keys("Enter"), await: "turn:1" },
+    { name: "the kamikaze chosen", input: keys("PgDn"), await: "turn:1" },
+    { name: "… éliminé", input: keys("Enter"), await: "key:eliminated" },
+    { name: "the end of the round", input: keys("Space"), await: "menu:1er tour" },
+    { name: "the statistics", input: keys("Up", "Enter"), await: "key:statistics" },
+    { name: "the main menu again", input: keys("Space"), await: "menu:Menu principal" },
+    { name: "the names", input: [click(190, 204)], await: "list:" },
+    { name: "an input box", input: keys("Enter"), await: "input:", caret: true },
+    {
+        name: "a name typed with accents",
+        input: [...keys(...Array(8).fill("Backspace")), type("Hélène")],
+        await: "input:",
+        caret: true,
+    },
+    { name: "the name confirmed", input: keys("Enter"), await: "message:Contr" },
+    { name: "the name kept", input: keys("Enter"), await: "menu:Menu principal" },
+    { name: "the input box again", input: keys("Enter", "Enter"), await: "input:", caret: true },
+    { name: "a letter typed", input: [type("x")], await: "input:", caret: true },
+    { name: "Esc in an input box", input: keys("Esc"), await: "message:Contr" },
+    { name: "the name unchanged", input: keys("Enter"), await: "menu:Menu principal" },
+    { name: "the quit box", input: keys("Esc"), await: "message:Quitter" },
+    { name: "the end page", input: keys("Left", "Enter") },
+];
+
+function scriptLine(input) {
+    if (input.key) return `key ${input.key}`;
+    if (input.text) return `keys ${input.text}`;
+    return `click ${input.click[0]} ${input.click[1]}`;
+}
+
+function replayScript(steps) {
+    const lines = [];
+    steps.forEach((step, i) => {
+        lines.push(...step.input.map(scriptLine));
+        if (step.await !== undefined)
+            lines.push(`await ${step.await}`, `state ${i}.json`, `dump ${i}.bin`, `text ${i}.txt`, `shot ${i}.png`);
+    });
+    return `${lines.join("\n")}\n`;
+}
+
+// Runs the game under kovrel-replay; returns its exit status and where it wrote the checkpoints.
+function runReplay(steps, out) {
+    writeFileSync(join(out, "game.txt"), replayScript(steps));
+    const replay = join(gameDir, "kovrel-replay");
+    const options = ["--seed", String(Seed), "--dir", gameDir, "--out", out, join(out, "game.txt")];
+    try {
+        execFileSync(replay, options, { stdio: ["ignore", "ignore", "pipe"] });
+        return 0;
+    } catch (error) {
+        if (typeof error.status !== "number") throw error;
+        return error.status;
+    }
+}
+
+// ---- Driving the page ----
+
+async function waitFor(page, condition, argument, what) {
+    try {
+        await page.waitForFunction(condition, { polling: 2, timeout: Timeout }, argument);
+    } catch (error) {
+        const label = await page.evaluate(() => kovrel.label()).catch(() => "?");
+        throw new Error(`${what} did not come (the page stands at "${label}"): ${error.message}`);
+    }
+}
+
+// The canvas position of a screen pixel's centre, in page coordinates.
+async function pagePoint(page, x, y) {
+    const box = await page.$eval("#screen", (canvas) => canvas.getBoundingClientRect().toJSON());
+    return [box.left + ((x + 0.5) * box.width) / Width, box.top + ((y + 0.5) * box.height) / Height];
+}
+
+// The keys, characters and clicks of an input, one at a time as a person gives them.
+function units(input) {
+    return input.text ? [...input.text].map(type) : [input];
+}
+
+async function give(page, unit) {
+    if (unit.key) await page.keyboard.press(DomKeys[unit.key] || unit.key);
+    else if (unit.text) await page.keyboard.type(unit.text);
+    else await page.mouse.click(...(await pagePoint(page, ...unit.click)));
+}
+
+// The program goes on to the first wait point starting with prefix once its input is taken, as an
+// await of the replay's script; or to its end.
+async function goOnUntil(page, prefix) {
+    await page.evaluate((p) => kovrel.goOnUntil(p), prefix);
+    await waitFor(page, () => kovrel.held() || kovrel.exitCode() !== null, undefined, `the wait point ${prefix}`);
+}
+
+// A step of the game: each key, character or click is given while the program stands at a wait
+// point, and taken once it goes on; it stands again at the next wait point, the step's own after
+// the last. meanwhile(page) runs while the program goes on with the last.
+async function play(page, step) {
+    const all = step.input.flatMap(units);
+    for (const [k, unit] of all.entries()) {
+        await give(page, unit);
+        const last = k === all.length - 1;
+        const going = goOnUntil(page, last ? (step.await ?? "") : "");
+        if (last && step.meanwhile) await step.meanwhile(page);
+        await going;
+    }
+    if (step.await !== undefined)
+        await waitFor(page, () => kovrel.presented(), undefined, `the picture of ${step.await}`);
+}
+
+// Everything compared at a checkpoint, taken at one moment while the program sleeps.
+async function snapshot(page) {
+    return page.evaluate(() => ({
+        label: kovrel.label(),
+        state: kovrel.state(),
+        text: kovrel.text(),
+        dump: kovrel.dump(),
+        canvas: kovrel.canvas(),
+        pointer: kovrel.pointer(),
+    }));
+}
+
+async function openPage(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(url);
+    await page.waitForFunction(() => window.kovrel && kovrel.ready(), { timeout: Timeout });
+    return { page, errors };
+}
+
+// ---- Comparing ----
+
+// Paths where two JSON values differ, at most a few.
+function differences(a, b, path = "", found = []) {
+    if (found.length >= 5) return found;
+    if (typeof a !== "object" || a === null || typeof b !== "object" || b === null) {
+        if (a !== b) found.push(`${path}: page ${JSON.stringify(a)}, replay ${JSON.stringify(b)}`);
+        return found;
+    }
+    for (const k of new Set([...Object.keys(a), ...Object.keys(b)])) differences(a[k], b[k], `${path}/${k}`, found);
+    return found;
+}
+
+// Indexes where the page's video memory differs from the replay's. Where the caret may blink they
+// must make one run of at most a caret's width on one row, black on one side and white on the other.
+function dumpDifferences(page, replay, caret) {
+    assert.equal(page.length, replay.length, "the video memory's size");
+    const differing = [];
+    for (let i = 0; i < page.length; ++i) if (page[i] !== replay[i]) differing.push(i);
+    if (!caret || differing.length === 0) return { differing, allowed: false };
+    const row = Math.floor(differing[0] / Width);
+    const run = differing[differing.length - 1] - differing[0] + 1;
+    const caretLike =
+        differing.every((i) => Math.floor(i / Width) === row && [0, 15].includes(page[i]) && page[i] + replay[i] === 15) &&
+        run === differing.length &&
+        run <= 9;
+    return { differing, allowed: caretLike };
+}
+
+// The replay's shot as the canvas shows it: centred in 640 x 480, doubled where it is smaller.
+function composedShot(shot) {
+    const scale = Math.max(1, Math.floor(Width / shot.width));
+    const top = (Height - shot.height * scale) / 2;
+    const left = (Width - shot.width * scale) / 2;
+    const frame = new Uint8Array(Width * Height * 3);
+    for (let y = 0; y < shot.height * scale; ++y)
+        for (let x = 0; x < shot.width * scale; ++x) {
+            const from = (Math.floor(y / scale) * shot.width + Math.floor(x / scale)) * 3;
+            frame.set(shot.rgb.subarray(from, from + 3), ((top + y) * Width + left + x) * 3);
+        }
+    return frame;
+}
+
+// Pixels of the canvas that are not the replay's picture. Under the pointer only its black and white
+// may stand in; skip: screen pixels where the caret may differ.
+function canvasDifferences(canvasRgba, expectedRgb, pointer, skip) {
+    const inPointer = (x, y) => pointer.visible && x >= pointer.x && x < pointer.x + 11 && y >= pointer.y && y < pointer.y + 19;
+    const differing = [];
+    for (let p = 0; p < Width * Height; ++p) {
+        const [r, g, b] = canvasRgba.subarray(p * 4, p * 4 + 3);
+        const [er, eg, eb] = expectedRgb.subarray(p * 3, p * 3 + 3);
+        if ((r === er && g === eg && b === eb) || skip.has(p)) continue;
+        const x = p % Width, y = Math.floor(p / Width);
+        const pointerColour = r === g && g === b && (r === 0 || r === 255);
+        if (inPointer(x, y) && pointerColour) continue;
+        differing.push(`(${x}, ${y}) page #${[r, g, b].map((c) => c.toString(16).padStart(2, "0")).join("")}`);
+    }
+    return differing;
+}
+
+function compareCheckpoint(step, i, shot, out) {
+    const replayState = JSON.parse(readFileSync(join(out, `${i}.json`), "utf8"));
+    const pageState = JSON.parse(shot.state);
+    assert.deepEqual(differences(pageState, replayState), [], `${step.name}: the records`);
+    assert.equal(pageState.wait, replayState.wait, `${step.name}: the wait label`);
+    assert.equal(shot.text, readFileSync(join(out, `${i}.txt`), "utf8"), `${step.name}: the text screen`);
+
+    const pageDump = Buffer.from(shot.dump, "base64");
+    const { differing, allowed } = dumpDifferences(pageDump, readFileSync(join(out, `${i}.bin`)), step.caret);
+    assert.ok(differing.length === 0 || allowed, `${step.name}: ${differing.length} bytes of video memory differ`);
+
+    const skip = new Set(pageState.video === "graphics" ? differing : []);
+    const expected = composedShot(readPng(readFileSync(join(out, `${i}.png`))));
+    const wrong = canvasDifferences(Buffer.from(shot.canvas, "base64"), expected, shot.pointer, skip);
+    assert.deepEqual(wrong.slice(0, 5), [], `${step.name}: ${wrong.length} pixels of the canvas differ`);
+}
+
+// ---- The tests ----
+
+let chromium;
+
+before(async () => {
+    chromium = await startBrowser(site);
+});
+
+after(async () => {
+    await chromium?.stop();
+});
+
+describe("the page plays as kovrel-replay", () => {
+    let out;
+    let replayStatus;
+
+    before(() => {
+        out = mkdtempSync(join(tmpdir(), "kovrel-web-"));
+        replayStatus = runReplay(Game, out);
+    });
+
+    after(() => rmSync(out, { recursive: true, force: true }));
+
+    test("one whole game, checkpoint by checkpoint", async () => {
+        assert.equal(replayStatus, 0, "kovrel-replay ran the game to its end");
+        const { page, errors } = await openPage(chromium.browser, `${chromium.url}?seed=${Seed}`);
+        await waitFor(page, () => kovrel.label() === "title", undefined, "the title");
+        await goOnUntil(page, "title");
+        for (const [i, step] of Game.entries()) {
+            await play(page, step);
+            if (step.await === undefined) break;
+            compareCheckpoint(step, i, await snapshot(page), out);
+            if (step.name === "main menu after arrow keys") await crispAtWholeScale(page);
+        }
+        await endPage(page);
+        assert.deepEqual(errors, [], "errors on the page");
+        await page.close();
+    });
+});
+
+// After the first frame (the title), every change of the text screen reaches the canvas: the
+// start-up lines, shown while the program waits half a second before the graphics start.
+async function startUpTextShown(page) {
+    await waitFor(page, () => kovrel.text().includes("C'est parti !"), undefined, "the start-up text");
+    await waitFor(
+        page,
+        () => {
+            if (JSON.parse(kovrel.state()).video !== "text") throw new Error("graphics came before the text showed");
+            return kovrel.frameDifference() === 0;
+        },
+        undefined,
+        "the start-up text on the canvas",
+    );
+}
+
+// Each screen pixel is a square of whole device pixels, of the canvas's own colour.
+async function crispAtWholeScale(page) {
+    const box = await page.$eval("#screen", (canvas) => canvas.getBoundingClientRect().toJSON());
+    assert.equal(box.width, 2 * Width, "a 1400 x 1000 window shows the screen at twice its size");
+    assert.equal(box.height, 2 * Height);
+    const picture = readPng(await page.screenshot({ clip: box, type: "png" }));
+    const canvas = Buffer.from(await page.evaluate(() => kovrel.canvas()), "base64");
+    let wrong = 0;
+    for (let y = 0; y < picture.height; ++y)
+        for (let x = 0; x < picture.width; ++x) {
+            const from = ((y >> 1) * Width + (x >> 1)) * 4;
+            const at = (y * picture.width + x) * 3;
+            for (let c = 0; c < 3; ++c) if (picture.rgb[at + c] !== canvas[from + c]) ++wrong;
+        }
+    assert.equal(wrong, 0, "screenshot pixels that are not their screen pixel's colour");
+}
+
+async function endPage(page) {
+    await waitFor(page, () => kovrel.exitCode() !== null, undefined, "the end of the program");
+    assert.equal(await page.evaluate(() => kovrel.exitCode()), 0, "the exit code, as the replay's");
+    const shown = await page.$eval("#ended", (box) => ({ hidden: box.hidden, text: box.innerText }));
+    assert.equal(shown.hidden, false, "the end page shows");
+    assert.match(shown.text, /Kovrel est terminé\.\s+Recommencer/);
+    assert.equal(await page.evaluate(() => kovrel.frameDifference()), 0, "the last screen on the canvas");
+    await Promise.all([page.waitForNavigation(), page.click("#restart")]);
+    await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", {
+        timeout: Timeout,
+    });
+}
+
+// ---- The keyboard, and the page when it is not seen ----
+
+// What the window gives the BIOS for each key the game has a code for (Enter and Esc leave the box).
+const BiosCodes = {
+    Backspace: "8", Tab: "9", ArrowUp: "0:72", ArrowDown: "0:80", ArrowLeft: "0:75", ArrowRight: "0:77",
+    PageUp: "0:73", PageDown: "0:81", Home: "0:71", End: "0:79", Insert: "0:82", Delete: "0:83",
+    F1: "0:59", F2: "0:60", F3: "0:61", F4: "0:62", F5: "0:63", F6: "0:64", F7: "0:65", F8: "0:66",
+    F9: "0:67", F10: "0:68",
+};
+
+// From the title to the input box of the first player's name, standing at its wait point.
+async function openNameBox(page) {
+    await waitFor(page, () => kovrel.label() === "title", undefined, "the title");
+    await goOnUntil(page, "title");
+    for (const step of [
+        { input: keys("x"), await: "menu:Menu principal" },
+        { input: [click(190, 204)], await: "list:" },
+        { input: keys("Enter"), await: "input:" },
+    ])
+        await play(page, step);
+}
+
+// The DOS keys the page put in the BIOS buffer for what one press or text gave.
+async function biosKeysOf(page, given) {
+    await page.evaluate(() => kovrel.keyLog());
+    await given();
+    await goOnUntil(page, "input:");
+    return page.evaluate(() => kovrel.keyLog());
+}
+
+describe("the keyboard", () => {
+    test("each key gives the BIOS what it gives in the window, and the browser does nothing with it", async () => {
+        const { page, errors } = await openPage(chromium.browser, chromium.url);
+        await openNameBox(page);
+        await page.evaluate(() => {
+            window.keptFromBrowser = [];
+            window.addEventListener("keydown", (e) => keptFromBrowser.push([e.key, e.defaultPrevented]));
+        });
+        for (const [name, code] of Object.entries(BiosCodes))
+            assert.equal(await biosKeysOf(page, () => page.keyboard.press(name)), code, name);
+        const kept = await page.evaluate(() => keptFromBrowser);
+        assert.deepEqual(kept.filter(([, prevented]) => !prevented), [], "keys the browser acted on too");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "keys", "Tab left the keyboard's field");
+        assert.equal(await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0, "the page scrolled");
+
+        // Text: once, in code page 437, from a key, from text alone (no key press, as a phone or an
+        // input method gives it) and from a dead key's composition.
+        assert.equal(await biosKeysOf(page, () => page.keyboard.press("a")), "97", "a");
+        assert.equal(await biosKeysOf(page, () => page.keyboard.press("Space")), "32", "Space");
+        assert.equal(await biosKeysOf(page, () => page.keyboard.sendCharacter("é")), "130", "é as text");
+        const cdp = await page.createCDPSession();
+        const composed = await biosKeysOf(page, async () => {
+            await cdp.send("Input.imeSetComposition", { text: "^", selectionStart: 1, selectionEnd: 1 });
+            await cdp.send("Input.insertText", { text: "ê" });
+        });
+        assert.equal(composed, "136", "ê composed with a dead key");
+        await page.keyboard.down("Alt");
+        assert.equal(await biosKeysOf(page, () => page.keyboard.press("Enter")), "", "Alt+Enter types nothing");
+        await page.keyboard.up("Alt");
+        assert.equal(
+            JSON.parse(await page.evaluate(() => kovrel.state())).wait,
+            "input:Nouveau nom pour Joueur 1",
+            "the box took the keys and stayed open",
+        );
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+
+    // The program gets no pause here: each key is pressed as soon as the page shows the wait point.
+    test("a key typed the moment a wait point comes is taken", async () => {
+        const { page, errors } = await openPage(chromium.browser, chromium.url);
+        const moments = [
+            ["title", "x", "menu:Menu principal"],
+            ["menu:Menu principal", "Escape", "message:Quitter"],
+            ["message:Quitter", "Enter", "menu:Menu principal"],
+        ];
+        for (const [label, keyName, next] of moments) {
+            await page.waitForFunction((l) => kovrel.label().startsWith(l), { polling: 1, timeout: Timeout }, label);
+            const passes = await page.evaluate(() => kovrel.passes());
+            await page.keyboard.press(keyName);
+            await waitFor(
+                page,
+                ([l, p]) => kovrel.label().startsWith(l) && kovrel.passes() > p,
+                [next, passes],
+                `${next} after ${keyName} at ${label}`,
+            );
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+});
+
+describe("a hidden tab", () => {
+    test("stops the game, its clock and its sound until it is seen again", async () => {
+        const { page, errors } = await openPage(chromium.browser, chromium.url);
+        await waitFor(page, () => kovrel.label() === "title", undefined, "the title");
+        await page.keyboard.press("x"); // the first gesture starts the sound
+        await waitFor(page, () => kovrel.label().startsWith("menu:"), undefined, "the main menu");
+        const seen = () => page.evaluate(() => ({ clock: kovrel.clock(), passes: kovrel.passes(), audio: kovrel.audioState() }));
+        assert.equal((await seen()).audio, "running");
+
+        const other = await chromium.browser.newPage();
+        await other.bringToFront();
+        await page.waitForFunction(() => document.hidden, { timeout: Timeout });
+        const hidden = await seen();
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const later = await seen();
+        assert.deepEqual(later, { ...hidden, audio: "suspended" }, "while hidden");
+
+        await page.bringToFront();
+        await waitFor(page, (p) => kovrel.passes() > p, hidden.passes, "the game going on");
+        const back = await seen();
+        assert.equal(back.audio, "running");
+        assert.ok(back.clock >= hidden.clock);
+        await other.close();
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+});
