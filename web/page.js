@@ -190,16 +190,45 @@
     let audio = null;
     let frequency = 0; // what the game sounds, heard or not
 
-    function audioStart() {
-        if (audio || !window.AudioContext) return;
-        const audioContext = new AudioContext();
+    // The speaker on an audio context; tone(hertz, at) switches it at the context's time at.
+    function makeSpeaker(audioContext) {
         const oscillator = audioContext.createOscillator();
         oscillator.type = "square";
         const gain = audioContext.createGain();
         gain.gain.value = 0;
         oscillator.connect(gain).connect(audioContext.destination);
         oscillator.start();
-        audio = { context: audioContext, oscillator, gain, offset: null, sounding: 0, toneStart: 0 };
+        const level = gain.gain;
+        let sounding = 0;
+        let toneStart = 0;
+        return {
+            context: audioContext,
+            tone(hertz, at) {
+                const heard = hertz > 0 && hertz <= HighestAudible ? hertz : 0;
+                if (heard !== 0) {
+                    oscillator.frequency.setValueAtTime(heard, at);
+                    if (sounding === 0) {
+                        // Anything still planned for the last tone gives way to this one.
+                        level.cancelScheduledValues(at);
+                        level.setValueAtTime(0, at);
+                        level.linearRampToValueAtTime(speaker.volume, at + speaker.fade);
+                        toneStart = at;
+                    }
+                } else if (sounding !== 0) {
+                    // A tone lasts at least the shortest tone, as in the window.
+                    const end = Math.max(at, toneStart + speaker.shortest);
+                    level.setValueAtTime(speaker.volume, end);
+                    level.linearRampToValueAtTime(0, end + speaker.fade);
+                }
+                sounding = heard;
+            },
+        };
+    }
+
+    function audioStart() {
+        if (audio || !window.AudioContext) return;
+        audio = makeSpeaker(new AudioContext());
+        audio.offset = null;
         if (document.hidden) audioPause();
         if (frequency !== 0) tone(frequency);
     }
@@ -214,7 +243,7 @@
         audio.context.resume();
     }
 
-    // The game's clock on the audio clock, a little ahead of it.
+    // The game's clock on the audio clock, a little ahead of it, so that changes keep their spacing.
     function audioTime() {
         const t = now() / 1000;
         if (audio.offset === null || t + audio.offset < audio.context.currentTime)
@@ -224,26 +253,7 @@
 
     function tone(hertz) {
         frequency = hertz;
-        if (!audio) return;
-        const at = audioTime();
-        const level = audio.gain.gain;
-        const heard = hertz > 0 && hertz <= HighestAudible ? hertz : 0;
-        if (heard !== 0) {
-            audio.oscillator.frequency.setValueAtTime(heard, at);
-            if (audio.sounding === 0) {
-                // Anything still planned for the last tone gives way to this one.
-                level.cancelScheduledValues(at);
-                level.setValueAtTime(0, at);
-                level.linearRampToValueAtTime(speaker.volume, at + speaker.fade);
-                audio.toneStart = at;
-            }
-        } else if (audio.sounding !== 0) {
-            // A tone lasts at least the shortest tone, as in the window.
-            const end = Math.max(at, audio.toneStart + speaker.shortest);
-            level.setValueAtTime(speaker.volume, end);
-            level.linearRampToValueAtTime(0, end + speaker.fade);
-        }
-        audio.sounding = heard;
+        if (audio) audio.tone(hertz, audioTime());
     }
 
     // ---- The end of the program ----
@@ -328,6 +338,16 @@
         exitCode: () => exitCode,
         clock: now,
         audioState: () => (audio ? audio.context.state : "none"),
+        speaker: () => ({ ...speaker }),
+        // The speaker's sound for tone changes [seconds, hertz], rendered off line at 44.1 kHz.
+        async speakerSound(changes, seconds) {
+            const rate = 44100;
+            const offline = new OfflineAudioContext(1, Math.round(rate * seconds), rate);
+            const test = makeSpeaker(offline);
+            for (const [at, hertz] of changes) test.tone(hertz, at);
+            const samples = (await offline.startRendering()).getChannelData(0);
+            return base64(new Uint8Array(samples.buffer));
+        },
     };
 
     // ---- Start ----

@@ -299,13 +299,12 @@ async function startUpTextShown(page) {
     await waitFor(page, () => kovrel.text().includes("C'est parti !"), undefined, "the start-up text");
     await waitFor(
         page,
-        () => {
-            if (JSON.parse(kovrel.state()).video !== "text") throw new Error("graphics came before the text showed");
-            return kovrel.frameDifference() === 0;
-        },
+        () => JSON.parse(kovrel.state()).video !== "text" || kovrel.frameDifference() === 0,
         undefined,
         "the start-up text on the canvas",
     );
+    const video = await page.evaluate(() => JSON.parse(kovrel.state()).video);
+    assert.equal(video, "text", "the graphics started before the start-up text was shown");
 }
 
 // Each screen pixel is a square of whole device pixels, of the canvas's own colour.
@@ -425,6 +424,54 @@ describe("the keyboard", () => {
                 `${next} after ${keyName} at ${label}`,
             );
         }
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+});
+
+describe("the speaker", () => {
+    const Rate = 44100;
+
+    async function sound(page, changes, seconds) {
+        const bytes = Buffer.from(await page.evaluate((c, s) => kovrel.speakerSound(c, s), changes, seconds), "base64");
+        return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+    }
+
+    // The first and last audible samples, in seconds, and the loudest.
+    function heard(samples) {
+        let first = -1, last = -1, peak = 0;
+        samples.forEach((s, i) => {
+            if (Math.abs(s) < 1e-4) return;
+            if (first < 0) first = i;
+            last = i;
+            peak = Math.max(peak, Math.abs(s));
+        });
+        return { from: first / Rate, to: last / Rate, peak };
+    }
+
+    function hertz(samples, from, to) {
+        let crossings = 0;
+        for (let i = Math.round(from * Rate) + 1; i < Math.round(to * Rate); ++i)
+            if (samples[i - 1] < 0 !== samples[i] < 0) ++crossings;
+        return crossings / 2 / (to - from);
+    }
+
+    test("follows Sound and NoSound, and a beep lasts the window's shortest tone", async () => {
+        const { page, errors } = await openPage(chromium.browser, chromium.url);
+        const { shortest, fade, volume } = await page.evaluate(() => kovrel.speaker());
+        assert.equal(shortest, 0.012, "the window's shortest tone, from the program");
+
+        // A tank's move: Sound, 2 ms, NoSound.
+        const beep = heard(await sound(page, [[0.1, 700], [0.102, 0]], 0.3));
+        assert.ok(Math.abs(beep.from - 0.1) < 0.001, `the beep starts at ${beep.from} s`);
+        assert.ok(Math.abs(beep.to - (0.1 + shortest + fade)) < 0.001, `the beep ends at ${beep.to} s`);
+        assert.ok(beep.peak > 0.5 * volume && beep.peak < 1.5 * volume, `the beep's level ${beep.peak}`);
+
+        // A tone that changes pitch without a NoSound between, then stops.
+        const samples = await sound(page, [[0.05, 440], [0.25, 880], [0.45, 0]], 0.6);
+        assert.ok(Math.abs(hertz(samples, 0.06, 0.24) - 440) < 10, "the first pitch");
+        assert.ok(Math.abs(hertz(samples, 0.26, 0.44) - 880) < 10, "the second pitch");
+        assert.ok(heard(samples).to < 0.45 + 2 * fade, "silent after NoSound");
         assert.deepEqual(errors, []);
         await page.close();
     });
