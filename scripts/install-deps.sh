@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|test
+# Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|web|test
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6)
     packages+=(clang clang-format clang-tidy)
+fi
+# The web page: emscripten builds it, node serves it; the tests drive chromium with npm's tools. A
+# node or npm that is already there, from wherever, will do.
+if [ "${1:-play}" = web ] || [ "${1:-play}" = test ]; then
+    packages+=(emscripten)
+    command -v node >/dev/null || packages+=(nodejs)
+fi
+if [ "${1:-play}" = test ]; then
+    packages+=(chromium)
+    command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

@@ -14,6 +14,9 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs")
 
+# The same game on a web page, in headless chromium against kovrel-replay.
+tests/web/run.sh build/test/game
+
 # The same with clang, whose compile commands clang-tidy then reads (.clang-tidy holds the checks).
 CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build/clang -j"$jobs"

@@ -1,5 +1,5 @@
-// Serves the web folder on 127.0.0.1: node web/serve.mjs FOLDER [PORT]. Port 0 (the default) takes
-// a free one. The line "Kovrel: http://127.0.0.1:PORT/" says where to open it.
+// Serves the web folder on 127.0.0.1: node web/serve.mjs FOLDER [PORT]. Without a port, or when it is
+// taken, any free one serves; a line says where to open the page.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
@@ -39,6 +39,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
         console.error("usage: node web/serve.mjs FOLDER [PORT]");
         process.exit(2);
     }
-    const server = await serve(folder, Number(port || 0));
-    console.log(`Kovrel: http://127.0.0.1:${server.address().port}/`);
+    const server = await serve(folder, Number(port || 0)).catch(() => serve(folder, 0));
+    console.log(`Kovrel: open http://127.0.0.1:${server.address().port}/ in a web browser (Ctrl+C stops it)`);
 }

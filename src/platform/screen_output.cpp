@@ -26,8 +26,20 @@ void DrawPointer(std::span<std::uint32_t, FrameWidth * FrameHeight> frame, int x
     }
 }
 
+// Eight bytes at a time: the C library's memcmp may go byte by byte (it does in the browser), and the
+// framebuffer is compared on every wait.
 bool SameBytes(const auto& a, const auto& b) {
-    return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+    const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+    const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+    constexpr std::size_t size = sizeof(a);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v) return false;
+    }
+    return std::memcmp(x + i, y + i, size - i) == 0;
 }
 
 } // namespace

@@ -52,9 +52,8 @@ void WebHost::WaitPoint(std::string_view label) {
     waitLabel = label;
     HoldIfAsked();
     const double now = PageNow();
-    PresentIfDue(now);
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
-    WaitForEvent(ScreenChangedSince(shown) ? std::max(nextPresent, now) : now + IdleWait);
+    WaitForEvent(PresentIfDue(now) ? std::max(nextPresent, now) : now + IdleWait);
     waitLabel.clear();
 }
 
@@ -62,8 +61,7 @@ void WebHost::Delay(unsigned milliseconds) {
     const double until = PageNow() + milliseconds;
     for (double now = PageNow(); now < until; now = PageNow()) {
         PumpEvents();
-        PresentIfDue(now);
-        WaitForEvent(ScreenChangedSince(shown) ? std::clamp(nextPresent, now, until) : until);
+        WaitForEvent(PresentIfDue(now) ? std::clamp(nextPresent, now, until) : until);
     }
 }
 
@@ -132,8 +130,7 @@ void WebHost::HoldIfAsked() {
     held = true;
     while (held) {
         const double now = PageNow();
-        PresentIfDue(now);
-        PageSleep(ScreenChangedSince(shown) ? std::max(0.0, nextPresent - now) : IdleWait, false);
+        PageSleep(PresentIfDue(now) ? std::max(0.0, nextPresent - now) : IdleWait, false);
     }
 }
 
@@ -193,8 +190,11 @@ void WebHost::PushKey(DosKey key) {
     keyLog += (key.extended ? "0:" : "") + std::to_string(key.code);
 }
 
-void WebHost::PresentIfDue(double now) {
-    if (now >= nextPresent && ScreenChangedSince(shown)) Present(now);
+bool WebHost::PresentIfDue(double now) {
+    if (!ScreenChangedSince(shown)) return false;
+    if (now < nextPresent) return true;
+    Present(now);
+    return false;
 }
 
 void WebHost::Present(double now) {

@@ -61,7 +61,8 @@ class WebHost final : public Host {
     void HoldIfAsked();
     // Sleep until input arrives or the time is up, then handle what came.
     void WaitForEvent(double until);
-    void PresentIfDue(double now);
+    // Presents a changed picture when its frame is due; true while one waits for its frame.
+    bool PresentIfDue(double now);
     void Present(double now);
     void ComposeRgba();
 
