@@ -117,12 +117,7 @@ int main(int argc, char** argv) {
     SetDosCurrentDirectory(DataFolder);
     host.Start();
     SetHost(&host);
-    int code = 0;
-    try {
-        code = KovrelMain();
-    } catch (const ProgramExit& exit) {
-        code = exit.code;
-    }
+    const int code = KovrelMain();
     host.Finish();
     SetHost(nullptr);
     PageEnded(code);

@@ -99,6 +99,8 @@
         hiddenSince = -1;
         audioResume();
         queue({ kind: EventKind.Exposed });
+        // A sleep whose time came while the tab was hidden ends now, whatever it waits for.
+        if (sleeper) sleeper();
     });
 
     // ---- The screen ----

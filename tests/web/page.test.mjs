@@ -393,9 +393,22 @@ describe("the keyboard", () => {
             await cdp.send("Input.insertText", { text: "ê" });
         });
         assert.equal(composed, "136", "ê composed with a dead key");
-        await page.keyboard.down("Alt");
-        assert.equal(await biosKeysOf(page, () => page.keyboard.press("Enter")), "", "Alt+Enter types nothing");
-        await page.keyboard.up("Alt");
+        // Alt+Enter and the button switch to full screen and back, and type nothing.
+        const fullScreen = (on) =>
+            page.waitForFunction((o) => (document.fullscreenElement !== null) === o, { timeout: Timeout }, on);
+        const altEnter = async () => {
+            await page.keyboard.down("Alt");
+            await page.keyboard.press("Enter");
+            await page.keyboard.up("Alt");
+        };
+        assert.equal(await biosKeysOf(page, altEnter), "", "Alt+Enter typed");
+        await fullScreen(true);
+        await altEnter();
+        await fullScreen(false);
+        await page.click("#fullscreen");
+        await fullScreen(true);
+        assert.equal(await biosKeysOf(page, altEnter), "", "Alt+Enter typed");
+        await fullScreen(false);
         assert.equal(
             JSON.parse(await page.evaluate(() => kovrel.state())).wait,
             "input:Nouveau nom pour Joueur 1",
