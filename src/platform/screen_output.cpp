@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"
 
@@ -20,7 +21,7 @@ void DrawPointer(std::span<std::uint32_t, FrameWidth * FrameHeight> frame, int x
     for (int row = 0; row < PointerHeight && y + row < FrameHeight; ++row) {
         std::uint32_t* line = frame.data() + (y + row) * FrameWidth;
         for (int column = 0; column < PointerWidth && x + column < FrameWidth; ++column) {
-            const char dot = PointerShape[row][column];
+            const char dot = At(PointerShape, row)[column];
             if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
         }
     }
@@ -88,7 +89,7 @@ std::string TextScreenUtf8() {
         std::string line;
         std::size_t kept = 0;
         for (int column = 0; column < TextColumns; ++column) {
-            const std::uint8_t c = Video.text[row * TextColumns + column].character;
+            const std::uint8_t c = At(Video.text, row * TextColumns + column).character;
             AppendUtf8(line, c == 0 ? U' ' : UnicodeFromCp437(c));
             if (c != 0 && c != ' ') kept = line.size();
         }

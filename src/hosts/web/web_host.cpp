@@ -121,14 +121,14 @@ std::string WebHost::TakeKeyLog() {
 void WebHost::GoOnUntil(std::string_view prefix) {
     holdPrefix = prefix;
     holdAsked = true;
-    held = false;
+    holding = false;
 }
 
 void WebHost::HoldIfAsked() {
     if (!holdAsked || !InputTaken() || !waitLabel.starts_with(holdPrefix)) return;
     holdAsked = false;
-    held = true;
-    while (held) {
+    holding = true;
+    while (holding) {
         const double now = PageNow();
         PageSleep(PresentIfDue(now) ? std::max(0.0, nextPresent - now) : IdleWait, false);
     }

@@ -48,7 +48,7 @@ class WebHost final : public Host {
     // input is taken (as an await does). While it stands there the canvas is kept up as at any wait
     // point; input that comes meanwhile waits until it goes on.
     void GoOnUntil(std::string_view prefix);
-    bool Held() const { return held; }
+    bool Held() const { return holding; }
 
   private:
     void PumpEvents();
@@ -87,6 +87,6 @@ class WebHost final : public Host {
     long waitPasses = 0;
     std::string keyLog;
     bool holdAsked = false;
-    bool held = false;
+    bool holding = false;
     std::string holdPrefix; // code page 437, as the labels
 };
