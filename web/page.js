@@ -137,6 +137,7 @@
     document.addEventListener(
         "keydown",
         (event) => {
+            if (exitCode !== null) return; // the end page's button takes the keys
             audioStart();
             if (document.activeElement !== keys) keys.focus({ preventScroll: true });
             if (event.altKey && event.key === "Enter") {
