@@ -1,10 +1,11 @@
 // Kovrel in a window on the desktop. Every game is recorded (see HACKING.md); --replay plays a
-// recorded one back. Here we depart from the game as it was made, which wrote no files and kept
-// nothing between runs: the recordings are how its games are replayed, shared and tested.
+// recorded one back. Here we depart from the game as it was made, which took no command line, wrote no
+// files and kept nothing between runs: the recordings are how its games are replayed, shared and
+// tested, and the command line (program/command_line.h) is how a desktop program is started.
 #include <cstdio>
 #include <random>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/startup.h"
 #include "game/state_json.h"
@@ -12,24 +13,16 @@
 #include "hosts/window/window_host.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "program/command_line.h"
+#include "program/game_folder.h"
+#include "program/game_icon.h"
+#include "program/launch.h"
+#include "program/window_titles.h"
 
 namespace {
 
-struct GameCommand {
-    std::string record; // empty: a dated file in the recordings folder
-    std::string replay;
-};
-
-const char* ReadCommand(int argc, char** argv, GameCommand& command) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option != "--record" && option != "--replay") return "unexpected argument";
-        if (++i == argc) return "an option lacks its value";
-        (option == "--record" ? command.record : command.replay) = argv[i];
-    }
-    if (!command.record.empty() && !command.replay.empty()) return "--record and --replay go apart";
-    return nullptr;
-}
+constexpr int ExitUsage = 2;
+constexpr int IconScale = 2; // 64 pixels, what title bars and task lists take
 
 int ReplayInWindow(Host& host, const Recording& recording) {
     const PlaybackReport report = RunPlayback(recording, host, {true, {}}, KovrelMain);
@@ -40,21 +33,39 @@ int ReplayInWindow(Host& host, const Recording& recording) {
 } // namespace
 
 int main(int argc, char** argv) {
-    GameCommand command;
-    if (const char* reason = ReadCommand(argc, argv, command)) {
-        std::fprintf(stderr, "kovrel: %s\nusage: kovrel [--record FILE | --replay FILE]\n", reason);
-        return 2;
+    ProgramOptions options;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (const auto reason = ReadCommandLine(arguments, options)) {
+        std::fprintf(stderr, "kovrel : %s\n%s", reason->c_str(), UsageText().c_str());
+        return ExitUsage;
     }
+    if (options.help || options.version) {
+        std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
+        return 0;
+    }
+    PrepareGame(options, ChosenGameFolder(options, ProgramFile(argv[0])));
     Recording recording;
-    if (!command.replay.empty() &&
-        LoadRecording(command.replay, HostPath(""), false, "kovrel", recording) != LogLoaded::Ready)
-        return 2;
+    if (!options.replay.empty()) {
+        if (LoadRecording(options.replay, HostPath(""), false, "kovrel", recording) != LogLoaded::Ready)
+            return ExitUsage;
+        SetSoundAtStart(!recording.header.soundOff); // as the recorded game began
+    }
+
     WindowHost host;
-    if (!host.Open()) return 1;
+    if (!host.Open({.scale = options.scale, .fullscreen = options.fullscreen})) return 1;
+    host.SetIcon(GameIconBase * IconScale, GameIconPixels(IconScale));
+    host.SetTitles(WindowTitle);
     SetRecordsText(StateJson);
-    const int code = command.replay.empty() ? RunRecordedGame(host, command.record, HostPath(""),
-                                                              std::random_device{}(), KovrelMain)
-                                            : ReplayInWindow(host, recording);
+    const std::uint32_t seed = options.seed.value_or(std::random_device{}());
+    const int code = options.replay.empty()
+                         ? RunRecordedGame(host, options.record, HostPath(""), seed, options.mute, KovrelMain)
+                         : ReplayInWindow(host, recording);
+    // Ended before any graphics (no driver found): a player who started it from a menu has no
+    // terminal, so the window keeps the reason until a key (our addition); so does the error output.
+    if (options.replay.empty() && !host.CloseRequested() && !host.ShowedGraphics()) {
+        std::fputs(DriverSearchReport().c_str(), stderr);
+        host.HoldScreen(EndedLabel);
+    }
     SetHost(nullptr);
     host.Close();
     return code;

@@ -52,7 +52,7 @@ kovrel_pid=$!
 # The title's last line is written just before the first wait point, which shows it.
 await_output "Toutes vos suggestions"
 title_ms=$(grep -m 1 "Toutes vos suggestions" "$work/kovrel.out" | cut -d ' ' -f 1)
-window=$(timeout 10 xdotool search --sync --name '^Kovrel$' | head -n 1)
+window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
 [ -n "$window" ] || fail "no window named Kovrel"
 
 sleep 1

@@ -83,7 +83,7 @@ record_game() {
     local game=$1 log=$2
     (cd "$game_dir" && exec ./kovrel --record "$log" >"$work/$game.out" 2>"$work/$game.err") &
     kovrel_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^Kovrel' | head -n 1)
+    window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "$game: no window"
     "game_$game"
     for _ in $(seq 50); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done

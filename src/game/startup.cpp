@@ -59,6 +59,8 @@ void TitleScreen() {
 
 constexpr std::array<std::int16_t, MaxPlayers> TankColours = {7, 9, 11, 12, 13, 14, 4, 10};
 
+bool soundAtStart = true;
+
 void Initialise() {
     Randomize();
     NoSound();
@@ -74,7 +76,8 @@ void Initialise() {
     Match.currentPlayer = 0;
     Match.targetX = 0;
     Match.targetY = 640;
-    Options.soundOn = 1;
+    // Our addition: a program started muted (kovrel --mute) begins with the sound off.
+    Options.soundOn = soundAtStart ? 1 : 0;
     Match.terrainReady = 0;
     Match.nearestDistance = 15;
     Options.cumulate = 1;
@@ -88,7 +91,7 @@ constexpr std::array<const char*, 8> DriverDirectories = {
 // The directory holding the graphics driver files; ends the program when there is none.
 PString FindDriverDirectory() {
     WriteLn();
-    WriteLn("Recherche des fichiers graphiques...");
+    WriteLn(DriverSearchHeading);
     WriteLn();
     WriteLn("Recherche dans :");
     for (const char* directory : DriverDirectories) {
@@ -119,6 +122,10 @@ PString FindDriverDirectory() {
 
 void StartGraphics(const PString& directory) {
     InitGraph(directory);
+}
+
+void SetSoundAtStart(bool on) {
+    soundAtStart = on;
 }
 
 void QuitProgram() {

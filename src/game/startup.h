@@ -9,3 +9,10 @@ int KovrelMain();
 
 void StartGraphics(const PString& directory);
 [[noreturn]] void QuitProgram();
+
+// Whether the sound is on once the initialisation is done: on, unless the player started the program
+// muted.
+void SetSoundAtStart(bool on);
+
+// The first line the driver search writes: what follows it tells a player where the program looked.
+inline constexpr const char* DriverSearchHeading = "Recherche des fichiers graphiques...";

@@ -22,7 +22,7 @@ replay() {
     (cd "$game_dir" && exec ./kovrel --replay "$1" >"$work/out" 2>"$work/err") &
     kovrel_pid=$!
     local window
-    window=$(timeout 10 xdotool search --sync --name '^Kovrel' | head -n 1)
+    window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "no window"
     if [ -n "${2:-}" ]; then
         sleep "$2"

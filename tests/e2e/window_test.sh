@@ -33,7 +33,7 @@ echo "ok: Xvfb on $DISPLAY"
 (cd "$game_dir" && exec ./kovrel >"$work/kovrel.out" 2>"$work/kovrel.err") &
 kovrel_pid=$!
 
-window=$(timeout 10 xdotool search --sync --name '^Kovrel$' | head -n 1)
+window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
 [ -n "$window" ] || fail "no window named Kovrel appeared"
 echo "ok: window $window"
 

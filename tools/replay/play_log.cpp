@@ -141,6 +141,7 @@ int PlayLog(int argc, char** argv) {
     case LogLoaded::Unreadable: return ScriptUnreadable;
     case LogLoaded::Refused: return PlayRefused;
     }
+    SetSoundAtStart(!recording.header.soundOff); // as the recorded game began
     ClipOutputs outputs;
     if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
 

@@ -60,6 +60,7 @@ void ReadHeaderLine(std::string_view line, RecordingHeader& header) {
     if (const auto v = HeaderValue(line, "data"); !v.empty()) header.data = std::string(v);
     if (const auto v = HeaderValue(line, "seed"); !v.empty()) header.seed = ParseNumber<std::uint32_t>(v);
     if (const auto v = HeaderValue(line, "date"); !v.empty()) header.date = std::string(v);
+    if (line == "sound off") header.soundOff = true;
     // Other lines are notes a later program may add: left alone.
 }
 
@@ -121,6 +122,7 @@ std::string HeaderText(const RecordingHeader& header) {
     out += "build " + header.build + "\n";
     out += "data " + header.data + "\n";
     out += "seed " + std::to_string(header.seed) + "\n";
+    if (header.soundOff) out += "sound off\n";
     if (!header.date.empty()) out += "date " + header.date + "\n";
     return out + std::string(InputsLine) + "\n";
 }

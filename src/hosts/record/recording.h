@@ -18,7 +18,8 @@ struct RecordingHeader {
     std::string build;   // the build id: a digest of the game's sources
     std::string data;    // a digest of the data files beside the program
     std::uint32_t seed = 0;
-    std::string date; // when the recording began, for people
+    std::string date;      // when the recording began, for people
+    bool soundOff = false; // the game began with its sound off (kovrel --mute)
 };
 
 enum class EntryKind : char {

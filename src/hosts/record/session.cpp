@@ -57,7 +57,7 @@ LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool a
 }
 
 int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder, std::uint32_t seed,
-                    const std::function<int()>& program) {
+                    bool soundOff, const std::function<int()>& program) {
     fs::path path;
     std::FILE* out = OpenRecording(file, path);
     if (out == nullptr) {
@@ -66,7 +66,9 @@ int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder
         SetFixedSeed(true, seed);
         return program();
     }
-    const int status = RunRecorded(host, out, NewRecordingHeader(dataFolder, seed), program);
+    RecordingHeader header = NewRecordingHeader(dataFolder, seed);
+    header.soundOff = soundOff;
+    const int status = RunRecorded(host, out, header, program);
     std::fclose(out);
     return status;
 }

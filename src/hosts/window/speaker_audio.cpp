@@ -1,6 +1,7 @@
 #include "hosts/window/speaker_audio.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,9 +135,24 @@ void FillFromDevice(void*, Uint8* bytes, int length) {
         NowNanoseconds());
 }
 
+// ALSA writes its complaints straight to standard error while SDL looks for a device ("cannot find
+// card" on a machine without sound, eight lines). Having no sound is a normal case here, the game goes on
+// silent, so those lines are dropped; what SDL and the game report is not touched.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    // The same library SDL loads; left open so that the handler stays.
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(IgnoreAlsaMessage);
+}
+
 } // namespace
 
 bool OpenSpeakerAudio() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = SpeakerSampleRate;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
@@ -105,7 +107,10 @@ WindowHost::~WindowHost() {
     Close();
 }
 
-bool WindowHost::Open() {
+bool WindowHost::Open(const WindowSettings& settings) {
+    // Xlib sets a title holding more than ASCII (the titles' arrows and accents) only in a UTF-8 locale;
+    // C.UTF-8 keeps the C rules for everything else (SDL opens the input method in the player's own).
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
         std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n",
@@ -113,9 +118,10 @@ bool WindowHost::Open() {
         Close();
         return false;
     }
-    const int scale = DesktopScale();
+    const int scale = settings.scale > 0 ? settings.scale : DesktopScale();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow("Kovrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                              ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                              ScreenHeight * scale, flags);
     if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer != nullptr)
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -145,6 +151,42 @@ void WindowHost::OpenSoundOnce() {
     sound = OpenSpeakerAudio();
 }
 
+void WindowHost::SetIcon(int size, const std::vector<std::uint32_t>& pixels) {
+    if (window == nullptr || pixels.size() != static_cast<std::size_t>(size * size)) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), size,
+                                                           size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon); // the window keeps its own copy
+    SDL_FreeSurface(icon);
+}
+
+void WindowHost::SetTitles(TitleFunction function) {
+    titleOf = std::move(function);
+    titledLabel.clear();
+}
+
+void WindowHost::ShowTitle(std::string_view label) {
+    if (!titleOf || label == titledLabel) return;
+    titledLabel = label;
+    std::string title = titleOf(label);
+    if (title == shownTitle) return;
+    SDL_SetWindowTitle(window, title.c_str());
+    shownTitle = std::move(title);
+}
+
+void WindowHost::HoldScreen(std::string_view label) {
+    ShowTitle(label);
+    mustPresent = true;
+    for (;;) {
+        PresentIfDue(Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 1000) == 0) continue;
+        if (event.type == SDL_QUIT) closeRequested = true;
+        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.repeat == 0)) return;
+        if (event.type == SDL_WINDOWEVENT) mustPresent = true;
+    }
+}
+
 void WindowHost::Close() {
     if (sound) CloseSpeakerAudio();
     sound = false;
@@ -165,7 +207,8 @@ void WindowHost::Poll() {
     PresentIfDue(now);
 }
 
-void WindowHost::WaitPoint(std::string_view) {
+void WindowHost::WaitPoint(std::string_view label) {
+    ShowTitle(label);
     PumpEvents();
     const auto now = Clock::now();
     PresentIfDue(now);
@@ -174,17 +217,23 @@ void WindowHost::WaitPoint(std::string_view) {
     WaitForEvent(ScreenChanged() ? std::max(nextPresent, now) : now + IdleWait);
 }
 
+// The game's time runs at the speed of the moment: F12 may be pressed or let go within a delay.
 void WindowHost::Delay(unsigned milliseconds) {
-    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+    Clock::duration left = std::chrono::milliseconds(milliseconds);
+    for (auto now = Clock::now(); left > Clock::duration::zero();) {
         PumpEvents();
         PresentIfDue(now);
+        const int speed = Speed();
+        const auto until = now + left / speed;
         WaitForEvent(ScreenChanged() ? std::clamp(nextPresent, now, until) : until);
+        const auto then = Clock::now();
+        left -= (then - now) * speed;
+        now = then;
     }
 }
 
 void WindowHost::FlightStep() {
-    if (++flightSteps < FlightStepsPerFrame) return;
+    if (++flightSteps < FlightStepsPerFrame * Speed()) return;
     flightSteps = 0;
     for (auto now = Clock::now(); now < nextFlightFrame; now = Clock::now()) WaitForEvent(nextFlightFrame);
     PumpEvents();
@@ -220,6 +269,7 @@ void WindowHost::SpeakerChanged(unsigned frequency) {
 
 void WindowHost::VideoModeChanged() {
     mustPresent = true;
+    if (Video.mode != VideoMode::Text) showedGraphics = true;
 }
 
 void WindowHost::PumpEvents() {
@@ -238,8 +288,11 @@ void WindowHost::WaitForEvent(Clock::time_point until) {
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: Halt(0);
-    case SDL_KEYDOWN: HandleKeyDown(event); break;
+    case SDL_QUIT: closeRequested = true; Halt(0);
+    case SDL_KEYDOWN:
+        if (!HandleFastForwardKey(event)) HandleKeyDown(event);
+        break;
+    case SDL_KEYUP: HandleFastForwardKey(event); break;
     case SDL_TEXTINPUT: HandleText(event.text.text); break;
     case SDL_MOUSEMOTION: MouseDriverMotion(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
@@ -251,7 +304,11 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         MouseDriverMotion(event.button.x, event.button.y);
         buttonsHeld = static_cast<std::uint16_t>(buttonsHeld & ~ButtonBit(event.button.button));
         break;
-    case SDL_WINDOWEVENT: mustPresent = true; break;
+    case SDL_WINDOWEVENT:
+        mustPresent = true;
+        // Its key-up goes elsewhere once another window has the keyboard.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward = false;
+        break;
     default: break;
     }
 }
@@ -266,6 +323,12 @@ void WindowHost::HandleKeyDown(const SDL_Event& event) {
     }
     if (keyRepeating && !KeyboardEmpty()) return;
     if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod)) PushDosKey(*dos);
+}
+
+bool WindowHost::HandleFastForwardKey(const SDL_Event& event) {
+    if (event.key.keysym.sym != SDLK_F12) return false;
+    fastForward = event.type == SDL_KEYDOWN;
+    return true;
 }
 
 void WindowHost::HandleText(const char* utf8) {

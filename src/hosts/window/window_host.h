@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/video.h"
@@ -13,6 +16,17 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+
+struct WindowSettings {
+    int scale = 0; // the window's whole scale; 0: the largest that fits the desktop
+    bool fullscreen = false;
+};
+
+// The title for a wait point's label.
+using TitleFunction = std::function<std::string(std::string_view label)>;
+
+// While F12 is held, delays and flights pass this many times faster; the game never sees the key.
+constexpr int FastForwardSpeed = 4;
 
 class WindowHost final : public Host {
   public:
@@ -23,9 +37,20 @@ class WindowHost final : public Host {
 
     // Opens the window; false, with the reason on standard error, when there is no display. The sound
     // opens (when there is a device) once the first picture is up.
-    bool Open();
+    bool Open(const WindowSettings& settings = {});
     void Close();
     void OpenSoundOnce();
+    // A square icon, 0xAARRGGBB, rows top first.
+    void SetIcon(int size, const std::vector<std::uint32_t>& pixels);
+    // The window is titled "Kovrel" until the first wait point; from then on, as titleOf says.
+    void SetTitles(TitleFunction titleOf);
+
+    // How the program ended: the player closed the window, or the game never left the text screen.
+    bool CloseRequested() const { return closeRequested; }
+    bool ShowedGraphics() const { return showedGraphics; }
+    // Keeps the screen as the program left it, under the title for label, until a key or the close
+    // button.
+    void HoldScreen(std::string_view label);
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -51,6 +76,10 @@ class WindowHost final : public Host {
     void HandleKeyDown(const SDL_Event& event);
     void HandleText(const char* utf8);
     void ToggleFullScreen();
+    // F12 down or up: true when the event was that key's, which the game never sees.
+    bool HandleFastForwardKey(const SDL_Event& event);
+    int Speed() const { return fastForward ? FastForwardSpeed : 1; }
+    void ShowTitle(std::string_view label);
     // Sleep until an event arrives or the time is up, then handle what came.
     void WaitForEvent(Clock::time_point until);
     bool ScreenChanged() const;
@@ -79,4 +108,11 @@ class WindowHost final : public Host {
     std::uint16_t buttonsHeld = 0;
     std::uint16_t buttonsPressed = 0; // pressed since the game last read the mouse
     bool keyRepeating = false;        // the last key press was a repeat: so is its text
+    bool fastForward = false;         // F12 is held
+
+    TitleFunction titleOf;
+    std::string titledLabel; // the label the title was last chosen for
+    std::string shownTitle;
+    bool closeRequested = false;
+    bool showedGraphics = false;
 };

@@ -1,0 +1,65 @@
+# Installing the game under any prefix (cmake --install BUILD --prefix P) and its Debian package
+# (cpack -G DEB in the build folder). The program finds its files relative to where it lies, so the
+# same build works under /usr, /usr/local, ~/.local or any other prefix.
+include(GNUInstallDirs)
+
+set(KOVREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kovrel CACHE STRING
+    "Where the game's own files go, under the prefix")
+set(KOVREL_MAINTAINER "Kovrel developers <kovrel@example.org>" CACHE STRING
+    "The Debian package's maintainer, Name <address>")
+
+file(RELATIVE_PATH kovrel_data_from_program /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${KOVREL_INSTALL_DATADIR})
+target_compile_definitions(kovrel_program PRIVATE KOVREL_DATA_FROM_PROGRAM="${kovrel_data_from_program}")
+
+set(KOVREL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+set(KOVREL_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+# The icons are drawn by the game itself (tools/make_icons.sh runs this on the committed files).
+add_executable(kovrel-icons ${CMAKE_SOURCE_DIR}/tools/icons/make_icons.cpp)
+target_link_libraries(kovrel-icons PRIVATE kovrel_program kovrel_script_host)
+set_target_properties(kovrel-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# Manual pages and changelogs are installed compressed, without a time stamp in the header.
+set(kovrel_packed ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${kovrel_packed})
+foreach(name kovrel.6 changelog)
+  add_custom_command(OUTPUT ${kovrel_packed}/${name}.gz
+    COMMAND gzip -9 -n -c ${KOVREL_PACKAGING}/${name} > ${kovrel_packed}/${name}.gz
+    DEPENDS ${KOVREL_PACKAGING}/${name})
+  list(APPEND kovrel_packed_files ${kovrel_packed}/${name}.gz)
+endforeach()
+add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
+
+install(TARGETS kovrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
+install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size ${KOVREL_ICON_SIZES})
+  install(FILES ${KOVREL_PACKAGING}/icons/kovrel-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kovrel.png)
+endforeach()
+install(FILES ${kovrel_packed}/kovrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${KOVREL_PACKAGING}/copyright ${kovrel_packed}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovrel)
+
+# The Debian package: its dependencies come from the libraries the program links (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kovrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${KOVREL_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn-based artillery game for 2 to 8 players")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "turn-based artillery game for 2 to 8 players
+ Tanks stand on a battlefield whose two sides join, under a night sky with a
+ moon and stars. In turn each tank sets its barrel angle and firing power,
+ picks one of twelve weapons and fires under gravity and the turn's wind.
+ Craters, damage, credits, a weapon shop, computer players and an end-of-game
+ statistics table follow. Players share one PC, with the keyboard and the
+ mouse. All the game's screens are in French.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,34 @@
+// The program's command line: one table of options, each with its value and what it sets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the command line asks for.
+struct ProgramOptions {
+    bool help = false;
+    bool version = false;
+    bool fullscreen = false;
+    bool mute = false;
+    int scale = 0; // the window's whole scale; 0: the largest that fits the desktop
+    std::optional<std::uint32_t> seed;
+    std::string dir;    // the game's folder by hand; empty: found from where the program lies
+    std::string record; // the file the game is recorded into; empty: a dated one of the recordings folder
+    std::string replay; // a recorded game to play back
+};
+
+constexpr int LargestScale = 8;
+
+// Reads the arguments after the program's name into options; returns the reason, in one line,
+// when one of them is wrong.
+std::optional<std::string> ReadCommandLine(std::span<const std::string_view> arguments,
+                                           ProgramOptions& options);
+
+// The usage, one line per option (for errors and --help).
+std::string UsageText();
+// --help: the usage and the keys in short.
+std::string HelpText();
+std::string VersionText();

@@ -1,0 +1,50 @@
+#include "program/launch.h"
+
+#include <string_view>
+#include <vector>
+
+#include "game/startup.h"
+#include "platform/at.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/video.h"
+#include "program/game_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> TextScreenLines() {
+    std::vector<std::string> lines;
+    for (int row = 0; row < TextRows; ++row) {
+        std::string line;
+        for (int column = 0; column < TextColumns; ++column)
+            line += static_cast<char>(At(Video.text, row * TextColumns + column).character);
+        line.erase(line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+        lines.push_back(Utf8FromCp437(line));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
+fs::path ChosenGameFolder(const ProgramOptions& options, const fs::path& programFile) {
+    if (!options.dir.empty()) return options.dir;
+    return FindInstalledGameFolder(programFile);
+}
+
+void PrepareGame(const ProgramOptions& options, const fs::path& gameFolder) {
+    SetSoundAtStart(!options.mute);
+    SetDosCurrentDirectory(gameFolder);
+}
+
+std::string DriverSearchReport() {
+    const std::vector<std::string> lines = TextScreenLines();
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == DriverSearchHeading) first = i;
+    std::string report;
+    for (std::size_t i = first; i < lines.size(); ++i) report += lines[i] + "\n";
+    return report;
+}
