@@ -3,12 +3,15 @@
 # same build works under /usr, /usr/local, ~/.local or any other prefix.
 include(GNUInstallDirs)
 
-set(KOVREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/kovrel CACHE STRING
+# Where games go on Debian: the program in games/ (on the default path of /usr and /usr/local), its
+# files in share/games/.
+set(KOVREL_INSTALL_BINDIR games CACHE STRING "Where the program goes, under the prefix")
+set(KOVREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games/kovrel CACHE STRING
     "Where the game's own files go, under the prefix")
 set(KOVREL_MAINTAINER "Kovrel developers <kovrel@example.org>" CACHE STRING
     "The Debian package's maintainer, Name <address>")
 
-file(RELATIVE_PATH kovrel_data_from_program /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${KOVREL_INSTALL_DATADIR})
+file(RELATIVE_PATH kovrel_data_from_program /prefix/${KOVREL_INSTALL_BINDIR} /prefix/${KOVREL_INSTALL_DATADIR})
 target_compile_definitions(kovrel_program PRIVATE KOVREL_DATA_FROM_PROGRAM="${kovrel_data_from_program}")
 
 set(KOVREL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
@@ -30,7 +33,7 @@ foreach(name kovrel.6 changelog)
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
 
-install(TARGETS kovrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kovrel RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
 install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -48,13 +51,13 @@ set(CPACK_PACKAGE_NAME kovrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${KOVREL_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn-based artillery game for 2 to 8 players")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "turn-based artillery game for 2 to 8 players
- Tanks stand on a battlefield whose two sides join, under a night sky with a
- moon and stars. In turn each tank sets its barrel angle and firing power,
- picks one of twelve weapons and fires under gravity and the turn's wind.
- Craters, damage, credits, a weapon shop, computer players and an end-of-game
- statistics table follow. Players share one PC, with the keyboard and the
- mouse. All the game's screens are in French.")
+# The long description; CPack puts the summary above it as the synopsis and indents the lines.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tanks stand on a battlefield whose two sides join, under a night sky with a
+moon and stars. In turn each tank sets its barrel angle and firing power,
+picks one of twelve weapons and fires under gravity and the turn's wind.
+Craters, damage, credits, a weapon shop, computer players and an end-of-game
+statistics table follow. Players share one PC, with the keyboard and the
+mouse. All the game's screens are in French.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

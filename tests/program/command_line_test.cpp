@@ -1,0 +1,122 @@
+#include "program/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::optional<std::string> Read(const std::vector<std::string_view>& arguments, ProgramOptions& options) {
+    return ReadCommandLine(arguments, options);
+}
+
+std::string Shown(const std::vector<std::string_view>& arguments) {
+    std::string s;
+    for (std::string_view a : arguments) s += std::string(a) + " ";
+    return s;
+}
+
+struct OptionCase {
+    std::vector<std::string_view> arguments;
+    ProgramOptions expected;
+};
+
+ProgramOptions With(auto change) {
+    ProgramOptions o;
+    change(o);
+    return o;
+}
+
+void ExpectSame(const ProgramOptions& got, const ProgramOptions& expected, const std::string& context) {
+    EXPECT_EQ(got.help, expected.help) << context;
+    EXPECT_EQ(got.version, expected.version) << context;
+    EXPECT_EQ(got.fullscreen, expected.fullscreen) << context;
+    EXPECT_EQ(got.mute, expected.mute) << context;
+    EXPECT_EQ(got.scale, expected.scale) << context;
+    EXPECT_EQ(got.seed, expected.seed) << context;
+    EXPECT_EQ(got.dir, expected.dir) << context;
+    EXPECT_EQ(got.record, expected.record) << context;
+    EXPECT_EQ(got.replay, expected.replay) << context;
+}
+
+TEST(CommandLine, EachOptionSetsWhatItNames) {
+    const std::string here = std::filesystem::temp_directory_path().string();
+    const std::vector<OptionCase> cases = {
+        {{}, {}},
+        {{"--help"}, With([](ProgramOptions& o) { o.help = true; })},
+        {{"--version"}, With([](ProgramOptions& o) { o.version = true; })},
+        {{"--fullscreen"}, With([](ProgramOptions& o) { o.fullscreen = true; })},
+        {{"--mute"}, With([](ProgramOptions& o) { o.mute = true; })},
+        {{"--scale", "1"}, With([](ProgramOptions& o) { o.scale = 1; })},
+        {{"--scale=8"}, With([](ProgramOptions& o) { o.scale = 8; })},
+        {{"--seed", "0"}, With([](ProgramOptions& o) { o.seed = 0; })},
+        {{"--seed=4294967295"}, With([](ProgramOptions& o) { o.seed = 4294967295u; })},
+        {{"--dir", here}, With([&](ProgramOptions& o) { o.dir = here; })},
+        {{"--record", "game.kovrec"}, With([](ProgramOptions& o) { o.record = "game.kovrec"; })},
+        {{"--replay=a b.kovrec"}, With([](ProgramOptions& o) { o.replay = "a b.kovrec"; })},
+        {{"--replay", "x.kovrec", "--mute"}, With([](ProgramOptions& o) {
+             o.replay = "x.kovrec";
+             o.mute = true;
+         })},
+        // Options in any order, the last of a repeated one winning.
+        {{"--mute", "--scale", "2", "--seed", "7", "--fullscreen", "--scale", "3"},
+         With([](ProgramOptions& o) {
+             o.mute = o.fullscreen = true;
+             o.scale = 3;
+             o.seed = 7;
+         })},
+    };
+    for (const OptionCase& c : cases) {
+        ProgramOptions options;
+        EXPECT_EQ(Read(c.arguments, options), std::nullopt) << Shown(c.arguments);
+        ExpectSame(options, c.expected, Shown(c.arguments));
+    }
+}
+
+TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+        {{"--bogus"}, "option inconnue : --bogus"},
+        {{"-h"}, "option inconnue : -h"},
+        {{"--bogus=3"}, "option inconnue : --bogus"},
+        {{"game.sav"}, "argument inattendu : game.sav"},
+        {{"--scale"}, "--scale attend une valeur (N)"},
+        {{"--mute", "--dir"}, "--dir attend une valeur (DOSSIER)"},
+        {{"--scale", "0"}, "--scale : « 0 » n'est pas un nombre de 1 à 8"},
+        {{"--scale", "9"}, "--scale : « 9 » n'est pas un nombre de 1 à 8"},
+        {{"--scale=2x"}, "--scale : « 2x » n'est pas un nombre de 1 à 8"},
+        {{"--scale="}, "--scale : «  » n'est pas un nombre de 1 à 8"},
+        {{"--seed", "-1"}, "--seed : « -1 » n'est pas un nombre de 0 à 4294967295"},
+        {{"--seed", "4294967296"}, "--seed : « 4294967296 » n'est pas un nombre de 0 à 4294967295"},
+        {{"--dir", "/no/such/folder"}, "--dir : « /no/such/folder » n'est pas un dossier"},
+        {{"--dir", "/etc/hostname"}, "--dir : « /etc/hostname » n'est pas un dossier"},
+        {{"--mute=1"}, "--mute ne prend pas de valeur"},
+        {{"--record"}, "--record attend une valeur (FICHIER)"},
+        // A replay is the recorded game as it was: its own seed, and no second recording.
+        {{"--record", "a", "--replay", "b"}, "--record et --replay ne vont pas ensemble"},
+        {{"--replay", "b", "--seed", "3"}, "--seed et --replay ne vont pas ensemble"},
+        // The first wrong argument is the one named, even when a good one follows.
+        {{"--fullscreen", "--scale", "x", "--bogus"}, "--scale : « x » n'est pas un nombre de 1 à 8"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        ProgramOptions options;
+        const auto got = Read(arguments, options);
+        ASSERT_TRUE(got.has_value()) << Shown(arguments);
+        EXPECT_EQ(*got, reason) << Shown(arguments);
+        EXPECT_EQ(got->find('\n'), std::string::npos) << Shown(arguments);
+    }
+}
+
+TEST(CommandLine, UsageAndHelpNameEveryOption) {
+    EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--seed N] [--dir DOSSIER] "
+                           "[--record FICHIER] [--replay FICHIER] [--help] [--version]\n");
+    const std::string help = HelpText();
+    EXPECT_NE(help.find(UsageText()), std::string::npos);
+    for (const char* line : {"  --scale N       agrandir la fenêtre N fois (1 à 8)\n",
+                             "  --dir DOSSIER   prendre DOSSIER pour dossier du jeu\n", "Touches :\n", "F12"})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    EXPECT_EQ(VersionText(), "kovrel 3.0\n");
+}
+
+} // namespace
