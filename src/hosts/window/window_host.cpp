@@ -70,16 +70,60 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
 }
 
-void DrawPointer(std::uint32_t* pixels, int pitch, int x, int y) {
-    for (int row = 0; row < static_cast<int>(PointerShape.size()); ++row) {
-        if (y + row >= ScreenHeight) break;
-        auto* line =
-            reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + (y + row) * pitch);
+constexpr int PointerHeight = static_cast<int>(PointerShape.size());
+
+// The rows of a picture being composed: row first at pixels, one pitch (in bytes) apart.
+struct RowsOut {
+    int first, last;
+    std::uint32_t* pixels;
+    int pitch;
+    std::uint32_t* Line(int y) const {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                (y - first) * pitch);
+    }
+};
+
+void DrawPointer(const RowsOut& out, int x, int y) {
+    for (int row = std::max(0, out.first - y); row < PointerHeight && y + row <= out.last; ++row) {
+        std::uint32_t* line = out.Line(y + row);
         const char* shape = At(PointerShape, row);
         for (int column = 0; shape[column] != '\0' && x + column < ScreenWidth; ++column) {
             const char dot = shape[column];
             if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
         }
+    }
+}
+
+// The 16-colour screen's rows straight from video memory: a few changed rows cost a few rows' work.
+void ComposeGraphicsRows(const RowsOut& out) {
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb c = Video.graphicsPalette[i];
+        colours[i] = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+    }
+    for (int y = out.first; y <= out.last; ++y) {
+        const std::uint8_t* source = Video.graphics.data() + y * ScreenWidth;
+        std::transform(source, source + ScreenWidth, out.Line(y),
+                       [&](std::uint8_t i) { return colours[i & 15]; });
+    }
+}
+
+// Text and pictures, centred in 640 x 480 (both are 400 rows high, pictures doubled).
+void ComposeRenderedRows(const RenderedScreen& rendered, const RowsOut& out) {
+    const int scale = rendered.width > 0 ? std::max(1, ScreenWidth / rendered.width) : 1;
+    const int top = (ScreenHeight - rendered.height * scale) / 2;
+    const int left = (ScreenWidth - rendered.width * scale) / 2;
+    for (int y = out.first; y <= out.last; ++y) {
+        std::uint32_t* line = out.Line(y);
+        const int sourceY = (y - top) / scale;
+        if (y < top || sourceY >= rendered.height) {
+            std::fill(line, line + ScreenWidth, 0);
+            continue;
+        }
+        const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
+        std::fill(line, line + left, 0);
+        for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
+        std::fill(line + left + rendered.width * scale, line + ScreenWidth, 0);
     }
 }
 
@@ -97,6 +141,18 @@ void LetWakeUpArrive() {
 
 bool SameBytes(const auto& a, const auto& b) {
     return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+bool SameGraphicsRow(const VideoState& a, const VideoState& b, int y) {
+    return std::memcmp(a.graphics.data() + y * ScreenWidth, b.graphics.data() + y * ScreenWidth,
+                       ScreenWidth) == 0;
+}
+
+// The software renderer draws into the window's own picture, which stays as it was between two
+// presents: only the rows that changed need drawing again. Other renderers start each frame afresh.
+bool KeepsLastFrame(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && std::string_view(info.name) == "software";
 }
 
 } // namespace
@@ -131,6 +187,7 @@ bool WindowHost::Open(const WindowSettings& settings) {
         Close();
         return false;
     }
+    keepsLastFrame = KeepsLastFrame(renderer);
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
     SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
@@ -211,10 +268,14 @@ void WindowHost::WaitPoint(std::string_view label) {
     ShowTitle(label);
     PumpEvents();
     const auto now = Clock::now();
-    PresentIfDue(now);
+    bool waiting = ScreenChanged();
+    if (waiting && now >= nextPresent) {
+        Present(now);
+        waiting = false;
+    }
     OpenSoundOnce();
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
-    WaitForEvent(ScreenChanged() ? std::max(nextPresent, now) : now + IdleWait);
+    WaitForEvent(waiting ? nextPresent : now + IdleWait);
 }
 
 // The game's time runs at the speed of the moment: F12 may be pressed or let go within a delay.
@@ -283,6 +344,8 @@ void WindowHost::WaitForEvent(Clock::time_point until) {
     if (SDL_WaitEventTimeout(&event, MillisecondsUntil(until)) != 0) {
         HandleEvent(event);
         PumpEvents();
+    } else {
+        lastPump = Clock::now(); // nothing came: the game's next poll need not look again at once
     }
 }
 
@@ -343,7 +406,7 @@ void WindowHost::ToggleFullScreen() {
 }
 
 bool WindowHost::ScreenChanged() const {
-    const PointerShown pointer{MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+    const PointerShown pointer = CurrentPointer();
     if (mustPresent || Video.mode != shown->mode || !(pointer == shownPointer)) return true;
     switch (Video.mode) {
     case VideoMode::Text: return !SameBytes(Video.text, shown->text);
@@ -362,40 +425,61 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
 }
 
 void WindowHost::Present(Clock::time_point now) {
+    const FrameRows rows = ChangedRows();
+    const SDL_Rect changed{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-    ComposeFrame(static_cast<std::uint32_t*>(pixels), pitch);
+    if (SDL_LockTexture(texture, &changed, &pixels, &pitch) != 0) return;
+    ComposeFrame(rows, static_cast<std::uint32_t*>(pixels), pitch);
     SDL_UnlockTexture(texture);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (keepsLastFrame && !mustPresent) {
+        SDL_RenderCopy(renderer, texture, &changed, &changed);
+    } else {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(renderer);
 
     *shown = Video;
-    shownPointer = {MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+    shownPointer = CurrentPointer();
     mustPresent = false;
     nextPresent = now + presentInterval;
 }
 
-// The screen as the game left it, centred in 640 x 480 (text and pictures are 400 rows high, pictures
-// doubled), with the pointer over it.
-void WindowHost::ComposeFrame(std::uint32_t* pixels, int pitch) {
-    RenderScreen(rendered);
-    const int scale = rendered.width > 0 ? std::max(1, ScreenWidth / rendered.width) : 1;
-    const int top = (ScreenHeight - rendered.height * scale) / 2;
-    const int left = (ScreenWidth - rendered.width * scale) / 2;
-    for (int y = 0; y < ScreenHeight; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) + y * pitch);
-        const int sourceY = (y - top) / scale;
-        if (y < top || sourceY >= rendered.height) {
-            std::fill(line, line + ScreenWidth, 0);
-            continue;
-        }
-        const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
-        std::fill(line, line + left, 0);
-        for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
-        std::fill(line + left + rendered.width * scale, line + ScreenWidth, 0);
+WindowHost::PointerShown WindowHost::CurrentPointer() {
+    return {MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+}
+
+// In graphics mode, the rows that differ from the last frame and those the pointer left or covers now;
+// after anything else, the whole frame.
+WindowHost::FrameRows WindowHost::ChangedRows() const {
+    constexpr FrameRows Whole{0, ScreenHeight - 1};
+    if (mustPresent || Video.mode != VideoMode::Graphics || shown->mode != VideoMode::Graphics ||
+        !SameBytes(Video.graphicsPalette, shown->graphicsPalette))
+        return Whole;
+    FrameRows rows{0, ScreenHeight - 1};
+    while (rows.first < ScreenHeight && SameGraphicsRow(Video, *shown, rows.first)) ++rows.first;
+    while (rows.last >= rows.first && SameGraphicsRow(Video, *shown, rows.last)) --rows.last;
+    const PointerShown pointer = CurrentPointer();
+    if (pointer == shownPointer) return rows;
+    for (const PointerShown& p : {shownPointer, pointer}) {
+        if (!p.visible) continue;
+        rows.first = std::min(rows.first, p.y);
+        rows.last = std::max(rows.last, std::min(p.y + PointerHeight - 1, ScreenHeight - 1));
     }
-    if (MouseDriverPointerVisible()) DrawPointer(pixels, pitch, MouseDriverX(), MouseDriverY());
+    return rows.first <= rows.last ? rows : Whole;
+}
+
+// The frame's rows as the player sees them, with the pointer over them.
+void WindowHost::ComposeFrame(FrameRows rows, std::uint32_t* pixels, int pitch) {
+    const RowsOut out{rows.first, rows.last, pixels, pitch};
+    if (Video.mode == VideoMode::Graphics) {
+        ComposeGraphicsRows(out);
+    } else {
+        RenderScreen(rendered);
+        ComposeRenderedRows(rendered, out);
+        rendered = {}; // text and pictures are seldom shown: their picture is not kept
+    }
+    if (MouseDriverPointerVisible()) DrawPointer(out, MouseDriverX(), MouseDriverY());
 }

@@ -85,7 +85,13 @@ class WindowHost final : public Host {
     bool ScreenChanged() const;
     void PresentIfDue(Clock::time_point now);
     void Present(Clock::time_point now);
-    void ComposeFrame(std::uint32_t* pixels, int pitch);
+    struct FrameRows {
+        int first, last;
+    };
+    static PointerShown CurrentPointer();
+    FrameRows ChangedRows() const;
+    // The rows of the frame that pixels (one pitch in bytes apart) holds, from the screen and pointer.
+    void ComposeFrame(FrameRows rows, std::uint32_t* pixels, int pitch);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -100,7 +106,10 @@ class WindowHost final : public Host {
     Clock::time_point lastPump;
     int flightSteps = 0;
 
+    bool keepsLastFrame = false; // only what changed is drawn again (see KeepsLastFrame)
+
     RenderedScreen rendered;
+    std::vector<std::uint32_t> frame;  // the picture presented, 640 x 480, 0xRRGGBB
     std::unique_ptr<VideoState> shown; // the video memory as last presented
     PointerShown shownPointer;
     bool mustPresent = true; // the window was uncovered, resized, or nothing has been shown yet
