@@ -32,6 +32,7 @@ foreach(name kovrel.6 changelog)
   list(APPEND kovrel_packed_files ${kovrel_packed}/${name}.gz)
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
+add_dependencies(kovrel packaging_files) # whoever builds the program can install it
 
 install(TARGETS kovrel RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
