@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
-               desktop-file-utils appstream lintian dpkg-dev file man-db)
+               desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
     packages+=(clang clang-format clang-tidy)
 fi
 # The web page: emscripten builds it, node serves it; the tests drive chromium with npm's tools. A

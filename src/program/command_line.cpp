@@ -36,12 +36,20 @@ Reason NotANumber(std::string_view option, std::string_view value, std::uint64_t
            " à " + std::to_string(high);
 }
 
+// A flag's effect: it sets its field.
+template <bool ProgramOptions::*Flag> Reason SetFlag(ProgramOptions& options, std::string_view) {
+    options.*Flag = true;
+    return std::nullopt;
+}
+
+// A file's name, taken as it is (what opening it finds is said when it is opened).
+template <std::string ProgramOptions::*Text> Reason SetText(ProgramOptions& options, std::string_view value) {
+    options.*Text = value;
+    return std::nullopt;
+}
+
 constexpr auto Options = std::to_array<OptionEntry>({
-    {"--fullscreen", "", "démarrer en plein écran",
-     [](ProgramOptions& o, std::string_view) -> Reason {
-         o.fullscreen = true;
-         return std::nullopt;
-     }},
+    {"--fullscreen", "", "démarrer en plein écran", SetFlag<&ProgramOptions::fullscreen>},
     {"--scale", "N", "agrandir la fenêtre N fois (1 à 8)",
      [](ProgramOptions& o, std::string_view value) -> Reason {
          const auto n = WholeNumber(value, 1, LargestScale);
@@ -49,11 +57,7 @@ constexpr auto Options = std::to_array<OptionEntry>({
          o.scale = static_cast<int>(*n);
          return std::nullopt;
      }},
-    {"--mute", "", "démarrer sans le son",
-     [](ProgramOptions& o, std::string_view) -> Reason {
-         o.mute = true;
-         return std::nullopt;
-     }},
+    {"--mute", "", "démarrer sans le son", SetFlag<&ProgramOptions::mute>},
     {"--seed", "N", "fixer la graine du hasard, pour rejouer la même partie",
      [](ProgramOptions& o, std::string_view value) -> Reason {
          const auto n = WholeNumber(value, 0, UINT32_MAX);
@@ -69,26 +73,10 @@ constexpr auto Options = std::to_array<OptionEntry>({
          o.dir = value;
          return std::nullopt;
      }},
-    {"--record", "FICHIER", "enregistrer la partie dans FICHIER",
-     [](ProgramOptions& o, std::string_view value) -> Reason {
-         o.record = value;
-         return std::nullopt;
-     }},
-    {"--replay", "FICHIER", "rejouer la partie enregistrée dans FICHIER",
-     [](ProgramOptions& o, std::string_view value) -> Reason {
-         o.replay = value;
-         return std::nullopt;
-     }},
-    {"--help", "", "afficher cette aide",
-     [](ProgramOptions& o, std::string_view) -> Reason {
-         o.help = true;
-         return std::nullopt;
-     }},
-    {"--version", "", "afficher la version",
-     [](ProgramOptions& o, std::string_view) -> Reason {
-         o.version = true;
-         return std::nullopt;
-     }},
+    {"--record", "FICHIER", "enregistrer la partie dans FICHIER", SetText<&ProgramOptions::record>},
+    {"--replay", "FICHIER", "rejouer la partie enregistrée dans FICHIER", SetText<&ProgramOptions::replay>},
+    {"--help", "", "afficher cette aide", SetFlag<&ProgramOptions::help>},
+    {"--version", "", "afficher la version", SetFlag<&ProgramOptions::version>},
 });
 
 // A replay plays the recorded game as it was: its own seed, and no new recording of it.

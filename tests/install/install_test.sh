@@ -3,7 +3,8 @@
 # package unpacked into a scratch root. Each copy is checked by the desktop's validators and started from
 # another folder under a private X server, where it must find its own files, reach the main menu, and
 # end with exit code 0 when its window is closed, printing nothing on the error output. Also: the
-# command line's exit codes, F12 kept from the game, and the not-found screen held until a key.
+# command line's exit codes, --scale and --fullscreen, F12 kept from the game, and the not-found screen
+# held until a key.
 # Usage: install_test.sh BUILD_DIR
 set -u
 
@@ -19,7 +20,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool xprop python3 identify desktop-file-validate appstreamcli lintian dpkg-deb cpack man; do
+for tool in Xvfb openbox xdotool xprop python3 identify desktop-file-validate appstreamcli lintian dpkg-deb cpack man; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -162,6 +163,25 @@ grep -q "^Fichiers graphiques touvés nulle part ! Dommage !$" "$work/kovrel.err
 xdotool key --window "$window" Return
 await_exit "a key on the not-found screen"
 echo "ok: without the driver, the reason stays in the window until a key and goes to standard error"
+
+# Full screen needs a window manager to grant it: the last run under one.
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 0.5
+start_kovrel "$prefix/games/kovrel" --fullscreen
+await_title "Kovrel — une touche pour commencer"
+for _ in $(seq 50); do
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && break
+    sleep 0.1
+done
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "--fullscreen: the window is not full screen"
+[ "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" = 1280x1024 ] ||
+    fail "--fullscreen: the window does not cover the screen"
+python3 "$close_window" "$window" || fail "cannot send the close request"
+await_exit "its full-screen window was closed"
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null
+echo "ok: --fullscreen covers the screen"
 
 # ---- The Debian package ----
 
