@@ -13,6 +13,7 @@
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
 #include "hosts/script/png_writer.h"
+#include "platform/at.h"
 #include "platform/graph.h"
 #include "platform/video.h"
 #include "program/game_icon.h"
@@ -42,9 +43,10 @@ void SetScene(int base) {
     for (Star& s : Sky.stars) s = {-1, 0, 0, 0};
     const std::array<std::array<int, 2>, 4> stars = {
         {{3, 3}, {base / 3, 2}, {base / 2, base / 4}, {2, base / 3}}};
-    for (std::size_t i = 0; i < stars.size(); ++i)
-        Sky.stars[i] = {static_cast<std::int16_t>(Left + stars[i][0]),
-                        static_cast<std::int16_t>(Top + stars[i][1]), 0, White};
+    for (int i = 0; i < static_cast<int>(stars.size()); ++i)
+        Sky.stars[i] = {static_cast<std::int16_t>(Left + At(stars, i)[0]),
+                        static_cast<std::int16_t>(Top + At(stars, i)[1]), 0,
+                        static_cast<std::uint8_t>(White)};
 }
 
 IconPicture DrawIcon(int base) {
@@ -57,7 +59,7 @@ IconPicture DrawIcon(int base) {
     IconPicture picture(static_cast<std::size_t>(base * base));
     for (int y = 0; y < base; ++y)
         for (int column = 0; column < base; ++column)
-            picture[y * base + column] = Video.graphics[(Top + y) * ScreenWidth + Left + column];
+            At(picture, y * base + column) = At(Video.graphics, (Top + y) * ScreenWidth + Left + column);
     return picture;
 }
 
@@ -79,7 +81,7 @@ bool WriteWindowIconSource(const fs::path& path, const IconPicture& picture) {
     constexpr char Digits[] = "0123456789abcdef";
     for (int y = 0; y < GameIconBase; ++y) {
         out << "    \"";
-        for (int x = 0; x < GameIconBase; ++x) out << Digits[picture[y * GameIconBase + x] & 15];
+        for (int x = 0; x < GameIconBase; ++x) out << At(Digits, At(picture, y * GameIconBase + x) & 15);
         out << "\",\n";
     }
     out << "};\n// clang-format on\n";

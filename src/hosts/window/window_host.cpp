@@ -22,8 +22,12 @@ namespace {
 
 constexpr int MaxScale = 3;
 constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
-// With nothing to show and no input, a wait point sleeps this long between two passes of the game's loop.
-constexpr auto IdleWait = std::chrono::milliseconds(50);
+// With nothing to show and no input, a wait point sleeps between two passes of the game's loop; input
+// ends the sleep at once. A loop whose screen changes with time alone (the input box's caret blinks every
+// 333 ms) sleeps less for a while after each such change, so that the next one shows on time.
+constexpr auto IdleWait = std::chrono::milliseconds(250);
+constexpr auto TimedWait = std::chrono::milliseconds(100);
+constexpr auto TimedSpell = std::chrono::seconds(1);
 // Poll is called on every KeyPressed: take the desktop's events at most this often.
 constexpr auto PumpInterval = std::chrono::milliseconds(1);
 
@@ -266,16 +270,20 @@ void WindowHost::Poll() {
 
 void WindowHost::WaitPoint(std::string_view label) {
     ShowTitle(label);
-    PumpEvents();
+    // What the game drew in its last pass, before the events that come now move the pointer.
+    const bool drawn = PictureChanged();
     const auto now = Clock::now();
-    bool waiting = ScreenChanged();
+    if (drawn && !inputSincePass) timedUntil = now + TimedSpell;
+    inputSincePass = false;
+    PumpEvents();
+    bool waiting = drawn || FrameChanged();
     if (waiting && now >= nextPresent) {
         Present(now);
         waiting = false;
     }
     OpenSoundOnce();
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
-    WaitForEvent(waiting ? nextPresent : now + IdleWait);
+    WaitForEvent(waiting ? nextPresent : now + (now < timedUntil ? TimedWait : IdleWait));
 }
 
 // The game's time runs at the speed of the moment: F12 may be pressed or let go within a delay.
@@ -350,6 +358,7 @@ void WindowHost::WaitForEvent(Clock::time_point until) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
+    inputSincePass = true;
     switch (event.type) {
     case SDL_QUIT: closeRequested = true; Halt(0);
     case SDL_KEYDOWN:
@@ -406,8 +415,15 @@ void WindowHost::ToggleFullScreen() {
 }
 
 bool WindowHost::ScreenChanged() const {
-    const PointerShown pointer = CurrentPointer();
-    if (mustPresent || Video.mode != shown->mode || !(pointer == shownPointer)) return true;
+    return FrameChanged() || PictureChanged();
+}
+
+bool WindowHost::FrameChanged() const {
+    return mustPresent || Video.mode != shown->mode || !(CurrentPointer() == shownPointer);
+}
+
+bool WindowHost::PictureChanged() const {
+    if (Video.mode != shown->mode) return true;
     switch (Video.mode) {
     case VideoMode::Text: return !SameBytes(Video.text, shown->text);
     case VideoMode::Graphics:

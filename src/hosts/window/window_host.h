@@ -83,6 +83,8 @@ class WindowHost final : public Host {
     // Sleep until an event arrives or the time is up, then handle what came.
     void WaitForEvent(Clock::time_point until);
     bool ScreenChanged() const;
+    bool FrameChanged() const;   // the window needs drawing, the mode or the pointer changed
+    bool PictureChanged() const; // the game drew something new
     void PresentIfDue(Clock::time_point now);
     void Present(Clock::time_point now);
     struct FrameRows {
@@ -118,6 +120,8 @@ class WindowHost final : public Host {
     std::uint16_t buttonsPressed = 0; // pressed since the game last read the mouse
     bool keyRepeating = false;        // the last key press was a repeat: so is its text
     bool fastForward = false;         // F12 is held
+    bool inputSincePass = false;      // an event came since the last wait point
+    Clock::time_point timedUntil;     // the screen changed with time alone: wait points sleep less
 
     TitleFunction titleOf;
     std::string titledLabel; // the label the title was last chosen for
