@@ -147,9 +147,28 @@ bool SameBytes(const auto& a, const auto& b) {
     return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
 }
 
-bool SameGraphicsRow(const VideoState& a, const VideoState& b, int y) {
-    return std::memcmp(a.graphics.data() + y * ScreenWidth, b.graphics.data() + y * ScreenWidth,
-                       ScreenWidth) == 0;
+std::size_t Digest(const void* bytes, std::size_t size) {
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+}
+
+// A digest of each row of the mode's video memory: 480 rows of graphics, 200 of a picture, 25 of text.
+WindowHost::RowDigests Digests(const VideoState& video) {
+    WindowHost::RowDigests digests{};
+    switch (video.mode) {
+    case VideoMode::Graphics:
+        for (int y = 0; y < ScreenHeight; ++y)
+            At(digests, y) = Digest(video.graphics.data() + y * ScreenWidth, ScreenWidth);
+        break;
+    case VideoMode::Picture:
+        for (int y = 0; y < PictureHeight; ++y)
+            At(digests, y) = Digest(video.picture.data() + y * PictureWidth, PictureWidth);
+        break;
+    case VideoMode::Text:
+        for (int row = 0; row < TextRows; ++row)
+            At(digests, row) = Digest(video.text.data() + row * TextColumns, TextColumns * sizeof(TextCell));
+        break;
+    }
+    return digests;
 }
 
 // The software renderer draws into the window's own picture, which stays as it was between two
@@ -161,7 +180,7 @@ bool KeepsLastFrame(SDL_Renderer* renderer) {
 
 } // namespace
 
-WindowHost::WindowHost() : shown(std::make_unique<VideoState>()) {}
+WindowHost::WindowHost() = default;
 
 WindowHost::~WindowHost() {
     Close();
@@ -419,19 +438,15 @@ bool WindowHost::ScreenChanged() const {
 }
 
 bool WindowHost::FrameChanged() const {
-    return mustPresent || Video.mode != shown->mode || !(CurrentPointer() == shownPointer);
+    return mustPresent || Video.mode != shown.mode || !(CurrentPointer() == shownPointer);
 }
 
 bool WindowHost::PictureChanged() const {
-    if (Video.mode != shown->mode) return true;
+    if (Video.mode != shown.mode || Digests(Video) != shown.rows) return true;
     switch (Video.mode) {
-    case VideoMode::Text: return !SameBytes(Video.text, shown->text);
-    case VideoMode::Graphics:
-        return !SameBytes(Video.graphics, shown->graphics) ||
-               !SameBytes(Video.graphicsPalette, shown->graphicsPalette);
-    case VideoMode::Picture:
-        return !SameBytes(Video.picture, shown->picture) ||
-               !SameBytes(Video.picturePalette, shown->picturePalette);
+    case VideoMode::Graphics: return !SameBytes(Video.graphicsPalette, shown.graphicsPalette);
+    case VideoMode::Picture: return !SameBytes(Video.picturePalette, shown.picturePalette);
+    case VideoMode::Text: return false;
     }
     return true;
 }
@@ -441,7 +456,8 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
 }
 
 void WindowHost::Present(Clock::time_point now) {
-    const FrameRows rows = ChangedRows();
+    const RowDigests digests = Digests(Video);
+    const FrameRows rows = ChangedRows(digests);
     const SDL_Rect changed{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
     void* pixels = nullptr;
     int pitch = 0;
@@ -457,7 +473,7 @@ void WindowHost::Present(Clock::time_point now) {
     }
     SDL_RenderPresent(renderer);
 
-    *shown = Video;
+    shown = {Video.mode, digests, Video.graphicsPalette, Video.picturePalette};
     shownPointer = CurrentPointer();
     mustPresent = false;
     nextPresent = now + presentInterval;
@@ -469,18 +485,18 @@ WindowHost::PointerShown WindowHost::CurrentPointer() {
 
 // In graphics mode, the rows that differ from the last frame and those the pointer left or covers now;
 // after anything else, the whole frame.
-WindowHost::FrameRows WindowHost::ChangedRows() const {
+WindowHost::FrameRows WindowHost::ChangedRows(const RowDigests& digests) const {
     constexpr FrameRows Whole{0, ScreenHeight - 1};
-    if (mustPresent || Video.mode != VideoMode::Graphics || shown->mode != VideoMode::Graphics ||
-        !SameBytes(Video.graphicsPalette, shown->graphicsPalette))
+    if (mustPresent || Video.mode != VideoMode::Graphics || shown.mode != VideoMode::Graphics ||
+        !SameBytes(Video.graphicsPalette, shown.graphicsPalette))
         return Whole;
+    const auto same = [&](int y) { return At(digests, y) == At(shown.rows, y); };
     FrameRows rows{0, ScreenHeight - 1};
-    while (rows.first < ScreenHeight && SameGraphicsRow(Video, *shown, rows.first)) ++rows.first;
-    while (rows.last >= rows.first && SameGraphicsRow(Video, *shown, rows.last)) --rows.last;
+    while (rows.first < ScreenHeight && same(rows.first)) ++rows.first;
+    while (rows.last >= rows.first && same(rows.last)) --rows.last;
     const PointerShown pointer = CurrentPointer();
-    if (pointer == shownPointer) return rows;
     for (const PointerShown& p : {shownPointer, pointer}) {
-        if (!p.visible) continue;
+        if (!p.visible || pointer == shownPointer) continue;
         rows.first = std::min(rows.first, p.y);
         rows.last = std::max(rows.last, std::min(p.y + PointerHeight - 1, ScreenHeight - 1));
     }

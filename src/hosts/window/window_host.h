@@ -2,10 +2,10 @@
 // mouse of the desktop, the speaker on the sound card, real time.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +30,8 @@ constexpr int FastForwardSpeed = 4;
 
 class WindowHost final : public Host {
   public:
+    using RowDigests = std::array<std::size_t, 480>; // one for each row of the 640 x 480 frame
+
     WindowHost();
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
@@ -91,7 +93,7 @@ class WindowHost final : public Host {
         int first, last;
     };
     static PointerShown CurrentPointer();
-    FrameRows ChangedRows() const;
+    FrameRows ChangedRows(const RowDigests& digests) const;
     // The rows of the frame that pixels (one pitch in bytes apart) holds, from the screen and pointer.
     void ComposeFrame(FrameRows rows, std::uint32_t* pixels, int pitch);
 
@@ -111,8 +113,14 @@ class WindowHost final : public Host {
     bool keepsLastFrame = false; // only what changed is drawn again (see KeepsLastFrame)
 
     RenderedScreen rendered;
-    std::vector<std::uint32_t> frame;  // the picture presented, 640 x 480, 0xRRGGBB
-    std::unique_ptr<VideoState> shown; // the video memory as last presented
+    // What was last presented: a digest of each row of video memory, and the palettes.
+    struct ShownScreen {
+        VideoMode mode = VideoMode::Text;
+        RowDigests rows{};
+        std::array<Rgb, 16> graphicsPalette{};
+        std::array<Rgb, 256> picturePalette{};
+    };
+    ShownScreen shown;
     PointerShown shownPointer;
     bool mustPresent = true; // the window was uncovered, resized, or nothing has been shown yet
 
