@@ -462,7 +462,7 @@ void WindowHost::Present(Clock::time_point now) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, &changed, &pixels, &pitch) != 0) return;
-    ComposeFrame(rows, static_cast<std::uint32_t*>(pixels), pitch);
+    ComposeFrame(rows, pixels, pitch);
     SDL_UnlockTexture(texture);
     if (keepsLastFrame && !mustPresent) {
         SDL_RenderCopy(renderer, texture, &changed, &changed);
@@ -504,8 +504,8 @@ WindowHost::FrameRows WindowHost::ChangedRows(const RowDigests& digests) const {
 }
 
 // The frame's rows as the player sees them, with the pointer over them.
-void WindowHost::ComposeFrame(FrameRows rows, std::uint32_t* pixels, int pitch) {
-    const RowsOut out{rows.first, rows.last, pixels, pitch};
+void WindowHost::ComposeFrame(FrameRows rows, void* pixels, int pitch) {
+    const RowsOut out{rows.first, rows.last, static_cast<std::uint32_t*>(pixels), pitch};
     if (Video.mode == VideoMode::Graphics) {
         ComposeGraphicsRows(out);
     } else {

@@ -44,8 +44,8 @@ class WindowHost final : public Host {
     void OpenSoundOnce();
     // A square icon, 0xAARRGGBB, rows top first.
     void SetIcon(int size, const std::vector<std::uint32_t>& pixels);
-    // The window is titled "Kovrel" until the first wait point; from then on, as titleOf says.
-    void SetTitles(TitleFunction titleOf);
+    // The window is titled "Kovrel" until the first wait point; from then on, as function says.
+    void SetTitles(TitleFunction function);
 
     // How the program ended: the player closed the window, or the game never left the text screen.
     bool CloseRequested() const { return closeRequested; }
@@ -95,7 +95,7 @@ class WindowHost final : public Host {
     static PointerShown CurrentPointer();
     FrameRows ChangedRows(const RowDigests& digests) const;
     // The rows of the frame that pixels (one pitch in bytes apart) holds, from the screen and pointer.
-    void ComposeFrame(FrameRows rows, std::uint32_t* pixels, int pitch);
+    void ComposeFrame(FrameRows rows, void* pixels, int pitch);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
