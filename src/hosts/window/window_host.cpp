@@ -288,6 +288,7 @@ void WindowHost::Poll() {
 }
 
 void WindowHost::WaitPoint(std::string_view label) {
+    pressedRead = 0;
     ShowTitle(label);
     // What the game drew in its last pass, before the events that come now move the pointer.
     const bool drawn = PictureChanged();
@@ -338,8 +339,9 @@ std::uint32_t WindowHost::Milliseconds() {
 
 void WindowHost::MouseRead() {
     Poll();
-    MouseDriverButtons(buttonsHeld | buttonsPressed);
-    buttonsPressed = 0;
+    pressedRead |= pressedUnread;
+    pressedUnread = 0;
+    MouseDriverButtons(buttonsHeld | pressedRead);
 }
 
 void WindowHost::MouseWarped(int x, int y) {
@@ -389,7 +391,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
         MouseDriverMotion(event.button.x, event.button.y);
         buttonsHeld |= ButtonBit(event.button.button);
-        buttonsPressed |= ButtonBit(event.button.button);
+        pressedUnread |= ButtonBit(event.button.button);
         break;
     case SDL_MOUSEBUTTONUP:
         MouseDriverMotion(event.button.x, event.button.y);

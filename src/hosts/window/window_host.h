@@ -125,11 +125,14 @@ class WindowHost final : public Host {
     bool mustPresent = true; // the window was uncovered, resized, or nothing has been shown yet
 
     std::uint16_t buttonsHeld = 0;
-    std::uint16_t buttonsPressed = 0; // pressed since the game last read the mouse
-    bool keyRepeating = false;        // the last key press was a repeat: so is its text
-    bool fastForward = false;         // F12 is held
-    bool inputSincePass = false;      // an event came since the last wait point
-    Clock::time_point timedUntil;     // the screen changed with time alone: wait points sleep less
+    // A press, however short, is seen by every read of the mouse until the next wait point after the
+    // first read that saw it.
+    std::uint16_t pressedUnread = 0; // pressed since the game last read the mouse
+    std::uint16_t pressedRead = 0;   // pressed and read since the last wait point
+    bool keyRepeating = false;       // the last key press was a repeat: so is its text
+    bool fastForward = false;        // F12 is held
+    bool inputSincePass = false;     // an event came since the last wait point
+    Clock::time_point timedUntil;    // the screen changed with time alone: wait points sleep less
 
     TitleFunction titleOf;
     std::string titledLabel; // the label the title was last chosen for
