@@ -19,6 +19,9 @@ class Host {
     virtual std::uint32_t Milliseconds() = 0;
     // The keyboard buffer is empty and the game asks for a key: a script may hand over the next one.
     virtual void KeyWanted() {}
+    // The game is about to poll the keyboard in a loop that has no wait point (the computer's turn):
+    // a script may hand over its next key there, as a person may press one at any moment.
+    virtual void PollPoint() {}
     // The game is about to read the mouse buttons and position.
     virtual void MouseRead() {}
     // The driver moved the pointer (function 4).
@@ -36,6 +39,9 @@ inline void WaitPoint(std::string_view label) {
 }
 inline void FlightStep() {
     CurrentHost().FlightStep();
+}
+inline void PollPoint() {
+    CurrentHost().PollPoint();
 }
 
 // Steps of a flight shown per displayed frame: a power-20, 45-degree shell (about 2,830 steps)

@@ -9,6 +9,7 @@
 #include "battlefield/tanks.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "records/float48.h"
@@ -41,6 +42,7 @@ bool TurnCut() {
 }
 
 void PollKey() {
+    PollPoint();
     if (!KeyPressed()) return;
     Match.lastKey = ReadKey();
     if (Match.lastKey == KeyEscape)

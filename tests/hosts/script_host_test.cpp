@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/crt.h"
+#include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -17,6 +20,7 @@
 #include "records/records.h"
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
+#include "support/screen_text.h"
 #include "ui/mouse.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +71,7 @@ TEST(ScriptParsing, FaultyLinesAreNamedAndTheProgramNeverStarts) {
         {"release now\n", 1},
         {"wait -5\n", 1},
         {"wait soon\n", 1},
+        {"wait 600001\n", 1}, // longer than an await may take
         {"await\nshot screen.jpg\n", 2},
         {"dump\n", 1},
         {"keys\n", 1},
@@ -90,11 +95,30 @@ TEST(ScriptParsing, FaultyLinesAreNamedAndTheProgramNeverStarts) {
     }
 }
 
+TEST(ScriptParsing, AFolderOrAFileThatCannotBeReadIsRefusedWithTheReason) {
+    const fs::path dir = OutDir("file");
+    std::ofstream(dir / "script.txt", std::ios::binary) << "await title\r\n";
+    std::string text, reason;
+    EXPECT_TRUE(ReadScriptFile(dir / "script.txt", text, reason));
+    EXPECT_EQ(text, "await title\r\n");
+    EXPECT_FALSE(ReadScriptFile(dir, text, reason));
+    EXPECT_EQ(reason, "it is a directory");
+    EXPECT_FALSE(ReadScriptFile(dir / "none.txt", text, reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    // The replay tool says so and ends with status 2 before the program starts.
+    const std::string command = std::string("'") + KOVREL_GAME_DIR + "/kovrel-replay' '" + dir.string() +
+                                "' >/dev/null 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ScriptUnreadable);
+    EXPECT_NE(ReadWhole(dir / "err").find("it is a directory"), std::string::npos) << ReadWhole(dir / "err");
+}
+
 TEST(ScriptParsing, CommandsKeepTheirArguments) {
     Script script;
     ScriptError error;
     ASSERT_TRUE(ParseScript("  await menu:1er tour terminé  \n# x\nclick 10 20 right\npress\nkeys a b \n"
-                            "wait 250\nstate out.json\n",
+                            "wait 600000\nstate out.json\n",
                             script, error))
         << error.reason;
     ASSERT_EQ(script.commands.size(), 6u);
@@ -108,7 +132,7 @@ TEST(ScriptParsing, CommandsKeepTheirArguments) {
     ASSERT_EQ(script.commands[3].keys.size(), 4u);
     EXPECT_EQ(script.commands[3].keys[1].character, ' ');
     EXPECT_EQ(script.commands[3].keys[3].character, ' ');
-    EXPECT_EQ(script.commands[4].milliseconds, 250u);
+    EXPECT_EQ(script.commands[4].milliseconds, 600000u);
     EXPECT_EQ(script.commands[5].argument, "out.json");
 }
 
@@ -180,6 +204,45 @@ TEST(ScriptKeys, KeysAreHandedOverOnePerWaitPointPass) {
     // The script has run out at the pass after the last key was taken.
     EXPECT_EQ(RunReplayProgram("await loop\nkeys abc\n", program), ScriptRanOut);
     EXPECT_EQ(keysPerPass, (std::vector<int>{1, 1, 1}));
+}
+
+// Where no wait point is: at a flight's displayed frames, one key a frame, and at every key poll of
+// a loop that announces it (the computer's turn).
+TEST(ScriptKeys, KeysAlsoComeAtFlightFramesAndKeyPolls) {
+    std::vector<int> flightSteps, polls;
+    const auto program = [&]() -> int {
+        for (int step = 1; flightSteps.size() < 3 && step < 100 * FlightStepsPerFrame; ++step) {
+            if (KeyPressed() && ReadKey() != 0) flightSteps.push_back(step);
+            FlightStep();
+        }
+        for (int poll = 0; polls.size() < 2 && poll < 10; ++poll) {
+            PollPoint();
+            if (!KeyPressed()) continue;
+            ReadKey();
+            polls.push_back(poll);
+        }
+        StandForever("done");
+    };
+    // The first key goes at once, as at the program's start; the next ones wait for a frame each.
+    EXPECT_EQ(RunReplayProgram("keys abc\nkeys de\nawait done\n", program), ScriptRanOut);
+    const int frame = FlightStepsPerFrame;
+    EXPECT_EQ(flightSteps, (std::vector<int>{1, frame + 1, 2 * frame + 1}));
+    EXPECT_EQ(polls, (std::vector<int>{0, 1}));
+}
+
+TEST(ScriptClock, AWaitEndsInAFlightAndWhatFollowsComesAtTheNextFrame) {
+    int keyStep = -1;
+    const auto program = [&]() -> int {
+        WaitPoint("start");
+        for (int step = 1; keyStep < 0 && step < 1000 * FlightStepsPerFrame; ++step) {
+            if (KeyPressed() && ReadKey() == 'x') keyStep = step;
+            FlightStep();
+        }
+        StandForever("done");
+    };
+    EXPECT_EQ(RunReplayProgram("await start\nwait 100\nkey x\nawait done\n", program), ScriptRanOut);
+    // A flight step takes 1/1.92 ms of virtual time: 100 ms end at step 192, the frame at step 192.
+    EXPECT_EQ(keyStep, 6 * FlightStepsPerFrame + 1);
 }
 
 // One entry per pass: the buttons read, and a key when one was read.
@@ -300,6 +363,41 @@ TEST(ScriptAwait, AnAwaitWithNothingToWaitForEndsTheRunNamingItsLabel) {
     // Ten minutes of virtual time ran out long before the pass limit.
     EXPECT_GT(passes, 55);
     EXPECT_LT(passes, 70);
+}
+
+TEST(ScriptAwait, AFailedAwaitSaysWhatInputWasNeverTaken) {
+    const AwaitFailure cases[] = {
+        {"await a\nkey x\nclick 1 1\nawait a\n", []() -> int { StandForever("a"); },
+         "never took the input queued before it (1 queued key, 1 queued click left)"},
+        {"await a\nkey Up\nawait b\n",
+         [] {
+             WaitPoint("a");
+             WaitPoint("a");
+             return 0;
+         },
+         "status 0; the program never took the input queued before it (1 queued key left)"},
+    };
+    for (const AwaitFailure& c : cases) {
+        SCOPED_TRACE(c.script);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunReplayProgram(c.script, c.program), ScriptAwaitFailed);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+}
+
+// The effect of the last key is on the screen: with the pointer on the main menu's first line, two
+// Downs light the third line, as a person sees it.
+TEST(ScriptAwait, MetOnceTheScreenShowsTheLastInput) {
+    const fs::path out = OutDir("effect");
+    EXPECT_EQ(RunReplay("key x\nawait menu:Menu principal\nkey Down\nkey Down\nawait\ndump menu.bin\n",
+                        WritingTo(out)),
+              ScriptRanOut);
+    const std::string dump = ReadWhole(out / "menu.bin");
+    const std::span<const std::uint8_t> screen(reinterpret_cast<const std::uint8_t*>(dump.data()),
+                                               dump.size());
+    EXPECT_EQ(TextOn(screen, 180, 200, LightCyan), "- Noms des joueurs");
+    EXPECT_EQ(TextOn(screen, 180, 180, LightGreen), "- Nombre de joueurs : 2");
 }
 
 TEST(ScriptAwait, ThePrefixChoosesTheWaitPoint) {

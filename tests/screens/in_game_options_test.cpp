@@ -131,8 +131,12 @@ TEST(InGameOptions, RenamingAPlayer) {
     });
     ASSERT_EQ(run.status, 0);
     const ScreenBytes names = run.Dump("names.bin");
+    // The list opens with the pointer on the first name, which is lit.
     for (int i = 0; i < MaxPlayers; ++i)
-        EXPECT_EQ(TextOn(names, 185, 223 + 10 * i, i <= 1 ? LightBlue : LightGray),
+        EXPECT_EQ(TextOn(names, 185, 223 + 10 * i,
+                         i == 0   ? LightCyan
+                         : i <= 1 ? LightBlue
+                                  : LightGray),
                   "Joueur " + std::to_string(i + 1));
     EXPECT_EQ(TextOn(names, 185, 303, LightBlue), "Annuler");
     EXPECT_EQ(Players[1].name, "Abcdefghijkl");

@@ -12,6 +12,7 @@ class ForwardingHost : public Host {
     void FlightStep() override { inner_.FlightStep(); }
     std::uint32_t Milliseconds() override { return inner_.Milliseconds(); }
     void KeyWanted() override { inner_.KeyWanted(); }
+    void PollPoint() override { inner_.PollPoint(); }
     void MouseRead() override { inner_.MouseRead(); }
     void MouseWarped(int x, int y) override { inner_.MouseWarped(x, y); }
     void SpeakerChanged(unsigned frequency) override { inner_.SpeakerChanged(frequency); }

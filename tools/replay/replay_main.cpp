@@ -1,9 +1,7 @@
 // kovrel-replay: the whole program on the scripted host, driven by a script (see the README).
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -73,16 +71,14 @@ int main(int argc, char** argv) {
     if (IsPlayCommand(argc, argv)) return PlayLog(argc, argv); // a recorded game (play_log.cpp)
     ReplayArguments arguments;
     if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
-    std::ifstream file(arguments.script, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        std::fprintf(stderr, "kovrel-replay: cannot read %s\n", arguments.script.c_str());
+    std::string text, reason;
+    if (!ReadScriptFile(arguments.script, text, reason)) {
+        std::fprintf(stderr, "kovrel-replay: cannot read %s: %s\n", arguments.script.c_str(), reason.c_str());
         return ScriptUnreadable;
     }
     if (arguments.seed) SetFixedSeed(true, *arguments.seed);
     if (!arguments.dir.empty()) SetDosCurrentDirectory(arguments.dir);
     SetDosRoot(arguments.root);
     SetStateWriter(StateJson);
-    return RunScriptText(text.str(), KovrelMain, {arguments.out});
+    return RunScriptText(text, KovrelMain, {arguments.out});
 }

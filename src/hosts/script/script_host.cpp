@@ -1,11 +1,16 @@
 #include "hosts/script/script_host.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <system_error>
 
 #include "hosts/script/png_writer.h"
@@ -202,8 +207,11 @@ ScriptCommand ParseLine(std::string_view line) {
         break;
     case ScriptCommandKind::Wait: {
         ExpectWords(args, 1, 1);
-        const auto ms = Number(args[0], 0, 100000000);
+        const auto ms = Number(args[0], 0, std::numeric_limits<int>::max());
         if (!ms) throw Unreadable{"wait takes a number of milliseconds"};
+        // An await would give up sooner: a longer wait can only be a mistake.
+        if (static_cast<std::uint64_t>(*ms) > AwaitTimeLimitMs)
+            throw Unreadable{"wait takes at most " + std::to_string(AwaitTimeLimitMs) + " milliseconds"};
         command.milliseconds = static_cast<unsigned>(*ms);
         break;
     }
@@ -233,21 +241,28 @@ struct QueuedInput {
     std::uint16_t buttons = 0;
 };
 
+// Where the program stands when the script goes on.
+enum class Moment {
+    Start,     // before the program runs
+    Running,   // in a loop without wait point: at a flight's frame or the computer's key poll
+    WaitPoint, // at a wait point, with its label
+};
+
 class ScriptHost final : public Host {
   public:
     ScriptHost(const Script& script, const ScriptRunOptions& options) : script_(script), options_(options) {}
 
     void Poll() override { CheckClose(); }
     void WaitPoint(std::string_view label) override;
-    void ReleaseClick();
     void Delay(unsigned milliseconds) override { Advance(milliseconds * TicksPerMs); }
-    void FlightStep() override { Advance(TicksPerFlightStep); }
+    void FlightStep() override;
     std::uint32_t Milliseconds() override { return static_cast<std::uint32_t>(clock_ / TicksPerMs); }
     void KeyWanted() override { HandOver(true); }
+    void PollPoint() override { PassWithoutWaitPoint(); }
     void MouseRead() override;
 
     // The commands before the first await or wait, carried out before the program starts.
-    void Start() { RunCommands(std::nullopt); }
+    void Start() { RunCommands(Moment::Start, {}); }
     int Finish(int programStatus);
 
   private:
@@ -255,7 +270,13 @@ class ScriptHost final : public Host {
         return next_ < script_.commands.size() ? &script_.commands[next_] : nullptr;
     }
     bool InputTaken() const { return queue_.empty() && !clickDown_ && KeyboardEmpty(); }
-    void RunCommands(std::optional<std::string_view> label);
+    // The last input was taken in a pass that a wait point has ended, and the program has made one
+    // more pass since, which shows its effect (a menu moves its highlight on the pass after the key).
+    bool InputShown() const { return InputTaken() && passesSinceHandOver_ >= 2; }
+    std::string UntakenInput() const;
+    void PassWithoutWaitPoint();
+    void ReleaseClick();
+    void RunCommands(Moment moment, std::string_view label);
     void MoveOn();
     void Execute(const ScriptCommand& command, std::string_view label);
     void HandOver(bool keys);
@@ -276,7 +297,9 @@ class ScriptHost final : public Host {
     long passesSince_ = 0;
     std::uint64_t clockSince_ = 0;
     std::deque<QueuedInput> queue_;
-    bool passedWaitPoint_ = true; // a wait point passed since the last hand-over
+    bool mayHandOver_ = true;     // a wait point, a flight's frame or a key poll since the last hand-over
+    int passesSinceHandOver_ = 2; // wait points passed since then
+    int flightSteps_ = 0;         // since the last displayed frame
     bool clickDown_ = false;
     int clickReads_ = 0;
     int clickPasses_ = 0; // wait points passed while the click is down
@@ -288,28 +311,47 @@ class ScriptHost final : public Host {
 void ScriptHost::WaitPoint(std::string_view label) {
     clock_ += TicksPerMs;
     ++passesSince_;
-    passedWaitPoint_ = true;
+    mayHandOver_ = true;
     ReleaseClick();
+    ++passesSinceHandOver_;
     lastLabel_ = std::string(label);
-    RunCommands(label);
+    RunCommands(Moment::WaitPoint, label);
     CheckClose();
     CheckLimits();
 }
 
-// Carries out the commands in order until one must wait: an await not yet met, or a wait whose time
-// has not come. label is the wait point the program stands at, if any.
-void ScriptHost::RunCommands(std::optional<std::string_view> label) {
+// A person can press a key while a shell flies: a displayed frame stands for a pass.
+void ScriptHost::FlightStep() {
+    Advance(TicksPerFlightStep);
+    if (++flightSteps_ < FlightStepsPerFrame) return;
+    flightSteps_ = 0;
+    PassWithoutWaitPoint();
+}
+
+// The next queued input may come now; a wait whose time is up lets the script go on to the next
+// await (a key it queues then comes at the next such point).
+void ScriptHost::PassWithoutWaitPoint() {
+    mayHandOver_ = true;
+    ReleaseClick();
+    RunCommands(Moment::Running, {});
+    CheckClose();
+}
+
+// Carries out the commands in order until one must wait: an await not yet met (only a wait point
+// meets one), or a wait whose time has not come. label is the wait point the program stands at.
+void ScriptHost::RunCommands(Moment moment, std::string_view label) {
+    const bool atWaitPoint = moment == Moment::WaitPoint;
     while (const ScriptCommand* command = Current()) {
         if (command->kind == ScriptCommandKind::Await) {
-            if (!label || !InputTaken() || !label->starts_with(command->argument)) return;
+            if (!atWaitPoint || !InputShown() || !label.starts_with(command->argument)) return;
         } else if (command->kind == ScriptCommandKind::Wait) {
-            if (!label || clock_ < waitUntil_) return;
+            if (moment == Moment::Start || clock_ < waitUntil_) return;
         } else {
-            Execute(*command, label.value_or(std::string_view{}));
+            Execute(*command, label);
         }
         MoveOn();
     }
-    if (label && InputTaken() && !closeRequested_) Stop(ScriptRanOut);
+    if (atWaitPoint && InputTaken() && !closeRequested_) Stop(ScriptRanOut);
 }
 
 void ScriptHost::MoveOn() {
@@ -338,11 +380,12 @@ void ScriptHost::Execute(const ScriptCommand& command, std::string_view label) {
 // the keyboard buffer on entry does not swallow what was typed ahead for it. Keys go only to a
 // program that asks for one; a click also to one that reads the mouse.
 void ScriptHost::HandOver(bool keys) {
-    if (queue_.empty() || !passedWaitPoint_ || clickDown_ || !KeyboardEmpty()) return;
+    if (queue_.empty() || !mayHandOver_ || clickDown_ || !KeyboardEmpty()) return;
     if (!keys && !queue_.front().click) return;
     const QueuedInput input = queue_.front();
     queue_.pop_front();
-    passedWaitPoint_ = false;
+    mayHandOver_ = false;
+    passesSinceHandOver_ = 0;
     if (!input.click) {
         if (input.key.character != 0)
             PushCharacter(input.key.character);
@@ -371,7 +414,8 @@ void ScriptHost::ReleaseClick() {
     if (clickReads_ == 0 && ++clickPasses_ < 2) return;
     MouseDriverButtons(0);
     clickDown_ = false;
-    passedWaitPoint_ = false; // the release must be seen before anything else arrives
+    mayHandOver_ = false; // the release must be seen before anything else arrives
+    passesSinceHandOver_ = 0;
 }
 
 void ScriptHost::Advance(std::uint64_t ticks) {
@@ -386,13 +430,36 @@ void ScriptHost::CheckLimits() {
     const bool tooLong =
         passesSince_ > AwaitPassLimit || clock_ - clockSince_ > AwaitTimeLimitMs * TicksPerMs;
     if (!tooLong) return;
-    if (!command) Stop(ScriptRanOut);
-    std::fprintf(stderr,
-                 "script line %d: %s not met after %ld wait-point passes and %llu ms (last wait point: %s)\n",
-                 command->line, AwaitName(*command).c_str(), passesSince_,
-                 static_cast<unsigned long long>((clock_ - clockSince_) / TicksPerMs),
-                 lastLabel_.empty() ? "none" : Utf8FromCp437(lastLabel_).c_str());
+    if (!command) {
+        if (!InputTaken()) std::fprintf(stderr, "script ended%s\n", UntakenInput().c_str());
+        Stop(ScriptRanOut);
+    }
+    std::fprintf(
+        stderr,
+        "script line %d: %s not met after %ld wait-point passes and %llu ms (last wait point: %s)%s\n",
+        command->line, AwaitName(*command).c_str(), passesSince_,
+        static_cast<unsigned long long>((clock_ - clockSince_) / TicksPerMs),
+        lastLabel_.empty() ? "none" : Utf8FromCp437(lastLabel_).c_str(), UntakenInput().c_str());
     Stop(ScriptAwaitFailed);
+}
+
+std::string Counted(std::size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// Why an await or the script's end was not met though the program went on: what it never took.
+std::string ScriptHost::UntakenInput() const {
+    if (InputTaken()) return "";
+    const auto clicks = static_cast<std::size_t>(
+        std::count_if(queue_.begin(), queue_.end(), [](const QueuedInput& input) { return input.click; }));
+    std::vector<std::string> left;
+    if (queue_.size() > clicks) left.push_back(Counted(queue_.size() - clicks, "queued key"));
+    if (clicks > 0) left.push_back(Counted(clicks, "queued click"));
+    if (!KeyboardEmpty()) left.push_back("a key unread in the keyboard buffer");
+    if (clickDown_) left.push_back("a click still down");
+    std::string text = "; the program never took the input queued before it (";
+    for (std::size_t i = 0; i < left.size(); ++i) text += (i == 0 ? "" : ", ") + left[i];
+    return text + " left)";
 }
 
 void ScriptHost::Stop(int status) {
@@ -415,8 +482,8 @@ int ScriptHost::Finish(int programStatus) {
     if (stopped_ >= 0) return stopped_;
     const ScriptCommand* command = Current();
     if (!command || command->kind != ScriptCommandKind::Await) return programStatus;
-    std::fprintf(stderr, "script line %d: %s not met: the program ended with status %d\n", command->line,
-                 AwaitName(*command).c_str(), programStatus);
+    std::fprintf(stderr, "script line %d: %s not met: the program ended with status %d%s\n", command->line,
+                 AwaitName(*command).c_str(), programStatus, UntakenInput().c_str());
     return ScriptAwaitFailed;
 }
 
@@ -492,6 +559,26 @@ bool ParseScript(std::string_view text, Script& script, ScriptError& error) {
             error = {lineNumber, unreadable.reason};
             return false;
         }
+    }
+    return true;
+}
+
+bool ReadScriptFile(const fs::path& path, std::string& text, std::string& reason) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        reason = "it is a directory";
+        return false;
+    }
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        reason = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        reason = "it cannot be read";
+        return false;
     }
     return true;
 }

@@ -67,6 +67,9 @@ std::optional<ScriptKey> ScriptKeyFromName(std::string_view name);
 // Reads a whole script; on failure, error tells the first faulty line and why.
 bool ParseScript(std::string_view text, Script& script, ScriptError& error);
 
+// Reads a script file whole; on failure, reason says why (a folder, a missing or unreadable file).
+bool ReadScriptFile(const std::filesystem::path& path, std::string& text, std::string& reason);
+
 // Writes the records as JSON; the host knows nothing of them. waitLabel is empty when the program
 // stands at no wait point.
 using StateWriter = std::function<std::string(std::string_view waitLabel)>;
