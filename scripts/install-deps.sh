@@ -7,6 +7,7 @@ if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
     packages+=(clang clang-format clang-tidy)
+    packages+=(clang-14 libclang-rt-14-dev) # the fuzzers (libFuzzer)
 fi
 # The web page: emscripten builds it, node serves it; the tests drive chromium with npm's tools. A
 # node or npm that is already there, from wherever, will do.

@@ -28,3 +28,8 @@ run-clang-tidy -p build/clang -j"$jobs" -quiet "$PWD/(src|tests|tools|bench)/" >
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_SANITIZE=ON -DKOVREL_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
 (cd build/sanitize && ctest --output-on-failure -j"$jobs" -L 'unit|scenario')
+
+# A short soak (random input on the sanitizer build, then games of computers only) and half a minute
+# of each fuzzer; tools/soak.sh long and tools/fuzz.sh without arguments are the long runs.
+tools/soak.sh short
+tools/fuzz.sh 30

@@ -15,7 +15,7 @@ long) random_seeds=${RANDOM_SEEDS:-400} passes=${PASSES:-20000} computer_seeds=$
 *) echo "usage: tools/soak.sh [short|long]" >&2; exit 2 ;;
 esac
 first=${FIRST_SEED:-1}
-jobs=${JOBS:-$(nproc)}
+jobs=${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))} # the machine may be shared
 
 build() {
     local dir=$1; shift
