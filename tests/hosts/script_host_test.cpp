@@ -352,21 +352,7 @@ TEST(ScriptAwait, AnAwaitWithNothingToWaitForEndsTheRunNamingItsLabel) {
              }
          },
          "message:Fin"},
-    };
-    for (const AwaitFailure& c : cases) {
-        SCOPED_TRACE(c.script);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(RunReplayProgram(c.script, c.program), ScriptAwaitFailed);
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(c.named), std::string::npos) << message;
-    }
-    // Ten minutes of virtual time ran out long before the pass limit.
-    EXPECT_GT(passes, 55);
-    EXPECT_LT(passes, 70);
-}
-
-TEST(ScriptAwait, AFailedAwaitSaysWhatInputWasNeverTaken) {
-    const AwaitFailure cases[] = {
+        // The label came, but the program never took what was queued for it.
         {"await a\nkey x\nclick 1 1\nawait a\n", []() -> int { StandForever("a"); },
          "never took the input queued before it (1 queued key, 1 queued click left)"},
         {"await a\nkey Up\nawait b\n",
@@ -384,6 +370,9 @@ TEST(ScriptAwait, AFailedAwaitSaysWhatInputWasNeverTaken) {
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find(c.named), std::string::npos) << message;
     }
+    // Ten minutes of virtual time ran out long before the pass limit.
+    EXPECT_GT(passes, 55);
+    EXPECT_LT(passes, 70);
 }
 
 // The effect of the last key is on the screen: with the pointer on the main menu's first line, two

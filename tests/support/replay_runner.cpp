@@ -5,23 +5,16 @@
 #include "hosts/script/script_host.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
-#include "platform/graph.h"
 #include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine.h"
 #include "platform/random.h"
-#include "platform/video.h"
 #include "records/records.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
 void ResetEverything() {
     ResetAllRecords();
-    ResetVideo();
-    ResetGraphics();
-    ResetCrt();
-    ClearKeyboard();
-    ResetMouseDriver();
+    ResetMachine();
     ResetMouseWords();
     SetMenuLayout(100, 80, 60, 20);
     SetHost(nullptr);

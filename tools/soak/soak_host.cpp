@@ -6,11 +6,10 @@
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
-#include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
-#include "platform/video.h"
 #include "records/records.h"
 #include "soak/record_rules.h"
 #include "ui/mouse.h"
@@ -211,11 +210,7 @@ void SoakHost::PollPoint() {
 // The machine as it is when the program is started again.
 void RestartMachine() {
     ResetAllRecords();
-    ResetVideo();
-    ResetGraphics();
-    ResetCrt();
-    ClearKeyboard();
-    ResetMouseDriver();
+    ResetMachine();
     ResetMouseWords();
 }
 

@@ -1,0 +1,15 @@
+#include "platform/machine.h"
+
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+
+void ResetMachine() {
+    ResetVideo();
+    ResetGraphics();
+    ResetCrt();
+    ClearKeyboard();
+    ResetMouseDriver();
+}

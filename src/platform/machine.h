@@ -1,0 +1,6 @@
+// The emulated PC as a whole.
+#pragma once
+
+// Every part of the machine as it is when switched on: video memory, graphics library, text screen,
+// keyboard buffer and mouse driver. For a program started again in the same process.
+void ResetMachine();
