@@ -143,12 +143,6 @@ void ComputerGamesAt(SoakRun& run, std::string_view label) {
     }
 }
 
-std::string Minutes(std::uint64_t ticks) {
-    return std::to_string(ticks / TicksPerMinute) + " minutes";
-}
-
-} // namespace
-
 // Shots fired, from what the records count (which start again with each game that does not carry
 // the results, and with each start of the program).
 void CountShots(SoakRun& run) {
@@ -157,6 +151,19 @@ void CountShots(SoakRun& run) {
     if (shots > run.shotsSeen) run.shots += shots - run.shotsSeen;
     run.shotsSeen = shots;
 }
+
+// The machine as it is when the program is started again.
+void RestartMachine() {
+    ResetAllRecords();
+    ResetMachine();
+    ResetMouseWords();
+}
+
+std::string Minutes(std::uint64_t ticks) {
+    return std::to_string(ticks / TicksPerMinute) + " minutes";
+}
+
+} // namespace
 
 void SoakHost::Check(const char* where) {
     CountShots(run_);
@@ -207,13 +214,6 @@ void SoakHost::PollPoint() {
     RandomInputMeanwhile(run_);
 }
 
-// The machine as it is when the program is started again.
-void RestartMachine() {
-    ResetAllRecords();
-    ResetMachine();
-    ResetMouseWords();
-}
-
 int RunSoak(SoakRun& run) {
     run.dice.seed(run.seed);
     SetTextEcho(false);
@@ -227,8 +227,8 @@ int RunSoak(SoakRun& run) {
     int code = 0;
     do {
         RestartMachine();
-        code = KovrelMain();
         ++run.lives;
+        code = KovrelMain();
     } while (run.kind == SoakKind::RandomInput && run.passes < run.passLimit);
     if (run.kind == SoakKind::Computers && run.games < run.gameLimit)
         throw SoakFailure{
