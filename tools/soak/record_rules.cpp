@@ -54,7 +54,9 @@ void CheckOptions(Findings& f) {
 
 void CheckMatch(Findings& f) {
     const MatchState& m = Match;
-    f.Within("currentPlayer", m.currentPlayer, 0, Options.lastPlayer);
+    // Between games the number of players may drop below the last game's player; each round draws
+    // its first player anew.
+    f.Within("currentPlayer", m.currentPlayer, 0, MaxPlayers - 1);
     f.Within("roundsLeft", m.roundsLeft, 0, Options.rounds);
     f.Within("activeWeapon", m.activeWeapon, 0, WeaponKinds - 1);
     f.Within("wind", m.wind, -5, 5);

@@ -115,6 +115,7 @@ void SetUpComputerGames(SoakRun& run) {
     constexpr std::array<int, 3> sacrifices = {1, 3, 8};
     Options.lastPlayer = static_cast<std::int16_t>(1 + Draw(run, MaxPlayers - 1));
     Options.rounds = static_cast<std::int16_t>(1 + Draw(run, 10));
+    Match.roundsLeft = Options.rounds; // as the menu's round count does
     Options.intelligence = static_cast<std::int16_t>(Draw(run, 3));
     Options.targetChoice = static_cast<std::int16_t>(targetChoices[static_cast<std::size_t>(Draw(run, 4))]);
     Options.sacrifice = static_cast<std::int16_t>(sacrifices[static_cast<std::size_t>(Draw(run, 3))]);
@@ -169,13 +170,18 @@ void SoakHost::Check(const char* where) {
     CountShots(run_);
     for (const RuleBreak& b : BrokenRecordRules(run_.kind == SoakKind::Computers)) {
         if (!run_.brokenRules.insert(b.rule).second) continue;
-        run_.broken.push_back({b.rule, SoakSummary(run_) + ", " + where + ": " + b.detail});
+        run_.broken.push_back(
+            {b.rule, SoakSummary(run_) + ", " + where + " after " + LastWaitPoint() + ": " + b.detail});
     }
     if (run_.clock - run_.lastWaitPoint > StillLimit)
         throw SoakFailure{{"standstill", "no wait point for " + Minutes(StillLimit) + " of play"}};
     if (run_.kind == SoakKind::Computers && run_.configured && run_.clock - run_.gameStarted > StillLimit)
         throw SoakFailure{{"endless game", "game " + std::to_string(run_.games + 1) +
                                                " has not ended after " + Minutes(StillLimit) + " of play"}};
+}
+
+std::string SoakHost::LastWaitPoint() const {
+    return lastLabel_.empty() ? "no wait point" : "the wait point " + Utf8FromCp437(lastLabel_);
 }
 
 void SoakHost::WaitPoint(std::string_view label) {

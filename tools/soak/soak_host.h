@@ -58,6 +58,7 @@ class SoakHost final : public Host {
 
   private:
     void Check(const char* where);
+    std::string LastWaitPoint() const;
     SoakRun& run_;
     int flightSteps_ = 0;
     std::string lastLabel_;
