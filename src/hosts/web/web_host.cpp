@@ -46,6 +46,7 @@ void WebHost::Poll() {
 
 void WebHost::WaitPoint(std::string_view label) {
     ++waitPasses;
+    ++passesSinceInput;
     pressLetGo = false;
     EndClickPass();
     PumpEvents();
@@ -124,8 +125,9 @@ void WebHost::GoOnUntil(std::string_view prefix) {
     holding = false;
 }
 
+// As kovrel-replay's await: once the input is taken and a further pass has shown what it did.
 void WebHost::HoldIfAsked() {
-    if (!holdAsked || !InputTaken() || !waitLabel.starts_with(holdPrefix)) return;
+    if (!holdAsked || !InputTaken() || passesSinceInput < 2 || !waitLabel.starts_with(holdPrefix)) return;
     holdAsked = false;
     holding = true;
     while (holding) {
@@ -180,12 +182,14 @@ void WebHost::HandleMouse(const PageEvent& event) {
     if (pressed != 0) {
         buttonsPressed |= pressed;
         pressPasses = 0;
+        passesSinceInput = 0;
     }
     buttonsHeld = held;
 }
 
 void WebHost::PushKey(DosKey key) {
     if (!PushDosKey(key)) return;
+    passesSinceInput = 0;
     if (!keyLog.empty()) keyLog += ' ';
     keyLog += (key.extended ? "0:" : "") + std::to_string(key.code);
 }

@@ -86,6 +86,7 @@ class WebHost final : public Host {
     std::string waitLabel;
     long waitPasses = 0;
     std::string keyLog;
+    int passesSinceInput = 2; // wait points passed since a key or a press came
     bool holdAsked = false;
     bool holding = false;
     std::string holdPrefix; // code page 437, as the labels
