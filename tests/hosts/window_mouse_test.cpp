@@ -32,8 +32,8 @@ void QuickClick(int x, int y) {
 }
 
 std::vector<bool> ReadButtons(int reads) {
-    std::vector<bool> down;
-    for (int i = 0; i < reads; ++i) down.push_back(MouseButtonDown());
+    std::vector<bool> down(static_cast<std::size_t>(reads));
+    for (std::size_t i = 0; i < down.size(); ++i) down[i] = MouseButtonDown();
     return down;
 }
 
