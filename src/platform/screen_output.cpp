@@ -18,13 +18,8 @@ constexpr std::array<const char*, PointerHeight> PointerShape = {
 };
 
 void DrawPointer(std::span<std::uint32_t, FrameWidth * FrameHeight> frame, int x, int y) {
-    for (int row = 0; row < PointerHeight && y + row < FrameHeight; ++row) {
-        std::uint32_t* line = frame.data() + (y + row) * FrameWidth;
-        for (int column = 0; column < PointerWidth && x + column < FrameWidth; ++column) {
-            const char dot = At(PointerShape, row)[column];
-            if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
-        }
-    }
+    for (int row = 0; row < PointerHeight && y + row < FrameHeight; ++row)
+        DrawPointerLine(frame.data() + (y + row) * FrameWidth, row, x);
 }
 
 // Eight bytes at a time: the C library's memcmp may go byte by byte (it does in the browser), and the
@@ -44,6 +39,14 @@ bool SameBytes(const auto& a, const auto& b) {
 }
 
 } // namespace
+
+void DrawPointerLine(std::uint32_t* line, int row, int x) {
+    const char* shape = At(PointerShape, row);
+    for (int column = 0; column < PointerWidth && x + column < FrameWidth; ++column) {
+        const char dot = shape[column];
+        if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
+    }
+}
 
 bool ScreenChangedSince(const PresentedScreen& shown) {
     const VideoState& old = *shown.video;

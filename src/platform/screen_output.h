@@ -32,6 +32,8 @@ void RememberPresented(PresentedScreen& shown);
 // The size of the pointer's picture, its tip at the top left.
 constexpr int PointerWidth = 11;
 constexpr int PointerHeight = 19;
+// Row row of the pointer's picture over a 640-pixel line of the picture, its tip at column x.
+void DrawPointerLine(std::uint32_t* line, int row, int x);
 
 // The text screen as 25 lines of UTF-8, each ending in a newline, trailing blanks cut.
 std::string TextScreenUtf8();

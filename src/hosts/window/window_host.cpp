@@ -17,6 +17,7 @@
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/screen_output.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ constexpr auto TimedWait = std::chrono::milliseconds(100);
 constexpr auto TimedSpell = std::chrono::seconds(1);
 // Poll is called on every KeyPressed: take the desktop's events at most this often.
 constexpr auto PumpInterval = std::chrono::milliseconds(1);
-
-// The pointer: an arrow with its tip at the top left, white with a black outline.
-constexpr std::array<const char*, 19> PointerShape = {
-    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ", "X.....X    ",
-    "X......X   ", "X.......X  ", "X........X ", "X.........X", "X......XXXX", "X...X..X   ", "X..XX..X   ",
-    "X.X  X..X  ", "XX   X..X  ", "X     X..X ", "      X..X ", "       XX  ",
-};
 
 std::uint16_t ButtonBit(std::uint8_t button) {
     switch (button) {
@@ -74,8 +68,6 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
 }
 
-constexpr int PointerHeight = static_cast<int>(PointerShape.size());
-
 // The rows of a picture being composed: row first at pixels, one pitch (in bytes) apart.
 struct RowsOut {
     int first, last;
@@ -88,14 +80,8 @@ struct RowsOut {
 };
 
 void DrawPointer(const RowsOut& out, int x, int y) {
-    for (int row = std::max(0, out.first - y); row < PointerHeight && y + row <= out.last; ++row) {
-        std::uint32_t* line = out.Line(y + row);
-        const char* shape = At(PointerShape, row);
-        for (int column = 0; shape[column] != '\0' && x + column < ScreenWidth; ++column) {
-            const char dot = shape[column];
-            if (dot != ' ') line[x + column] = dot == 'X' ? 0x000000 : 0xFFFFFF;
-        }
-    }
+    for (int row = std::max(0, out.first - y); row < PointerHeight && y + row <= out.last; ++row)
+        DrawPointerLine(out.Line(y + row), row, x);
 }
 
 // The 16-colour screen's rows straight from video memory: a few changed rows cost a few rows' work.
