@@ -74,6 +74,9 @@ TEST(ScriptParsing, FaultyLinesAreNamedAndTheProgramNeverStarts) {
         {"wait 600001\n", 1}, // longer than an await may take
         {"await\nshot screen.jpg\n", 2},
         {"dump\n", 1},
+        {"shot ../beside.png\n", 1}, // outputs go into --out, nowhere else
+        {"await\nstate /tmp/records.json\n", 2},
+        {"text sub\\screen.txt\n", 1},
         {"keys\n", 1},
         {"key €\n", 1},
         {"key ab\n", 1},

@@ -142,6 +142,9 @@ void ParseFileName(std::string_view name, std::string_view extension, ScriptComm
                       SameLetters(name.substr(name.size() - extension.size()), extension) &&
                       name.find_first_of(" \t") == std::string_view::npos;
     if (!fits) throw Unreadable{"the file name must end in " + std::string(extension)};
+    // Outputs go into --out and nowhere else: a script cannot name a file beside or above it.
+    if (name.find_first_of("/\\") != std::string_view::npos)
+        throw Unreadable{"the file name is a plain name, written into the output folder"};
     command.argument = std::string(name);
 }
 
