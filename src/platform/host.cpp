@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include "platform/dos.h"
+
 namespace {
 
 // Before a host is set (and in unit tests that need none): nothing to show, a clock that stands still.
@@ -23,4 +25,20 @@ void SetHost(Host* host) {
 
 Host& CurrentHost() {
     return *currentHost;
+}
+
+int RunOnHost(Host& host, const std::function<int()>& program) {
+    Host& previous = CurrentHost();
+    SetHost(&host);
+    int status = 0;
+    try {
+        status = program();
+    } catch (const ProgramExit& exit) {
+        status = exit.code;
+    } catch (...) {
+        SetHost(&previous);
+        throw;
+    }
+    SetHost(&previous);
+    return status;
 }

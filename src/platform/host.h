@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 class Host {
@@ -32,6 +33,10 @@ class Host {
 
 void SetHost(Host* host); // nullptr: a host that does nothing, with a clock that never moves
 Host& CurrentHost();
+
+// Runs program on host and puts the previous host back, also when the program throws; the program's
+// end (ProgramExit) becomes the status returned.
+int RunOnHost(Host& host, const std::function<int()>& program);
 
 // Shortcuts the game calls.
 inline void WaitPoint(std::string_view label) {

@@ -221,18 +221,9 @@ PlaybackReport PlaybackHost::Finish(int status) {
 
 PlaybackReport RunPlayback(const Recording& recording, Host& inner, const PlaybackOptions& options,
                            const std::function<int()>& program) {
-    Host& previous = CurrentHost();
     SetFixedSeed(true, recording.header.seed);
     PlaybackHost player(recording, inner, options);
-    SetHost(&player);
-    int status = 0;
-    try {
-        status = program();
-    } catch (const ProgramExit& exit) {
-        status = exit.code;
-    }
-    SetHost(&previous);
-    return player.Finish(status);
+    return player.Finish(RunOnHost(player, program));
 }
 
 std::string PlaybackSummary(const PlaybackReport& report, const Recording& recording) {

@@ -131,17 +131,9 @@ void RecordingHost::Finish(int status) {
 
 int RunRecorded(Host& inner, std::FILE* out, const RecordingHeader& header,
                 const std::function<int()>& program) {
-    Host& previous = CurrentHost();
     SetFixedSeed(true, header.seed);
     RecordingHost recorder(inner, out, header);
-    SetHost(&recorder);
-    int status = 0;
-    try {
-        status = program();
-    } catch (const ProgramExit& exit) {
-        status = exit.code;
-    }
-    SetHost(&previous);
+    const int status = RunOnHost(recorder, program);
     recorder.Finish(status);
     return status;
 }

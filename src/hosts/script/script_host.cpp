@@ -591,24 +591,12 @@ void SetStateWriter(StateWriter writer) {
 }
 
 int RunScript(const Script& script, const std::function<int()>& program, const ScriptRunOptions& options) {
-    Host& previous = CurrentHost();
     ScriptHost host(script, options);
-    SetHost(&host);
-    int status = 0;
-    try {
+    const int status = RunOnHost(host, [&] {
         host.Start();
-        try {
-            status = program();
-        } catch (const ProgramExit& exit) {
-            status = exit.code;
-        }
-        status = host.Finish(status);
-    } catch (...) {
-        SetHost(&previous);
-        throw;
-    }
-    SetHost(&previous);
-    return status;
+        return program();
+    });
+    return host.Finish(status);
 }
 
 int RunScriptText(std::string_view text, const std::function<int()>& program,
