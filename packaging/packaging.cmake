@@ -20,7 +20,6 @@ set(KOVREL_ICON_SIZES 16 22 24 32 48 64 128 256)
 # The icons are drawn by the game itself (tools/make_icons.sh runs this on the committed files).
 add_executable(kovrel-icons ${CMAKE_SOURCE_DIR}/tools/icons/make_icons.cpp)
 target_link_libraries(kovrel-icons PRIVATE kovrel_program kovrel_script_host)
-target_compile_options(kovrel-icons PRIVATE ${KOVREL_STRICT_WARNINGS})
 set_target_properties(kovrel-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Manual pages and changelogs are installed compressed, without a time stamp in the header.

@@ -153,18 +153,19 @@ TEST_F(FlyShellTest, GuidedKindsHandOverAfterTheirFlightTime) {
         ++firstStepPastCount;
     }
     for (int kind : {8, 9}) {
-        for (std::uint8_t guided : {0, 1}) {
+        for (int guided : {0, 1}) {
             SetUp();
             FlatGround(470);
             Match.activeWeapon = static_cast<std::int16_t>(kind);
-            Match.guidedFlight = guided;
+            Match.guidedFlight = static_cast<std::uint8_t>(guided);
             FlyShell(100, 400, 20, 60);
             if (guided == 0) {
                 EXPECT_EQ(Match.shotLanded, 0) << kind;
                 EXPECT_EQ(static_cast<int>(host.steps.size()), firstStepPastCount) << kind;
                 EXPECT_FALSE(FlashWentOff()) << kind;
                 // The whistle goes on for the guided phase, at the row of the step before.
-                EXPECT_EQ(SpeakerFrequency(), 800u - host.steps[host.steps.size() - 2].y);
+                EXPECT_EQ(SpeakerFrequency(),
+                          static_cast<unsigned>(800 - host.steps[host.steps.size() - 2].y));
             } else {
                 EXPECT_EQ(Match.shotLanded, 1) << kind;
                 EXPECT_TRUE(FlashWentOff()) << kind;

@@ -9,6 +9,7 @@
 
 #include "ballistics/flight.h"
 #include "ballistics/special_weapons.h"
+#include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -158,7 +159,7 @@ TEST_F(SubProjectileTest, AirstrikeBombsFallFromAboveTheScreenWithTheMarkerFollo
             }
     }
     // The six fall side by side, 100 columns left of the target, about 30 columns apart.
-    for (int j = 1; j <= 6; ++j) EXPECT_NEAR(tracks.of[j - 1].back().x, 200 + 30 * j, 1) << j;
+    for (int j = 1; j <= 6; ++j) EXPECT_NEAR(At(tracks.of, j - 1).back().x, 200 + 30 * j, 1) << j;
     EXPECT_TRUE(markerAlwaysThere);
     EXPECT_EQ(CountPixels(0, 0, 639, 30, White), 0);
 }

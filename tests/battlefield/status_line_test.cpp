@@ -5,6 +5,7 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
+#include "platform/at.h"
 #include "support/battlefield_fixture.h"
 
 namespace {
@@ -25,7 +26,8 @@ void ExpectText(const std::vector<std::uint8_t>& line, const Field& f) {
     const int right = f.x + TextWidth(f.text) + 8;
     for (int y = 10; y < 18; ++y)
         for (int x = f.x; x < right; ++x)
-            ASSERT_EQ(line[y * ScreenWidth + x], Pixel(x, y)) << "'" << f.text << "' at " << x << "," << y;
+            ASSERT_EQ(At(line, y * ScreenWidth + x), Pixel(x, y))
+                << "'" << f.text << "' at " << x << "," << y;
 }
 
 std::vector<std::uint8_t> StatusLineOnBar(int player) {
@@ -66,10 +68,10 @@ TEST_F(Battlefield, StatusLineFieldsAtTheirColumns) {
               Field{360, "Cluster bomb (17)"}, Field{560, "Vent : -3"}})
             ExpectText(line, f);
         for (int x : {127, 218, 247, 357, 557}) {
-            EXPECT_EQ(line[6 * ScreenWidth + x], White) << x;
-            EXPECT_EQ(line[24 * ScreenWidth + x], White) << x;
-            EXPECT_EQ(line[5 * ScreenWidth + x], LightGray) << x;
-            EXPECT_EQ(line[25 * ScreenWidth + x], LightGray) << x;
+            EXPECT_EQ(At(line, 6 * ScreenWidth + x), White) << x;
+            EXPECT_EQ(At(line, 24 * ScreenWidth + x), White) << x;
+            EXPECT_EQ(At(line, 5 * ScreenWidth + x), LightGray) << x;
+            EXPECT_EQ(At(line, 25 * ScreenWidth + x), LightGray) << x;
         }
     }
 }
@@ -88,7 +90,7 @@ TEST_F(Battlefield, HealthSectorShrinksWithHealth) {
                          {-30, false, false, false, false}}) {
         SetUpPlayer(90, c.health);
         const auto line = StatusLineOnBar(1);
-        auto lit = [&](int dx, int dy) { return line[(15 + dy) * ScreenWidth + 233 + dx] == White; };
+        auto lit = [&](int dx, int dy) { return At(line, (15 + dy) * ScreenWidth + 233 + dx) == White; };
         EXPECT_EQ(lit(4, -4), c.upperRight) << c.health;
         EXPECT_EQ(lit(-4, -4), c.upperLeft) << c.health;
         EXPECT_EQ(lit(-4, 4), c.lowerLeft) << c.health;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,16 +23,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string Frame(int width, const std::vector<std::string>& inner) {
+std::string Frame(std::size_t width, const std::vector<std::string>& inner) {
     auto edge = [&](const char* left, const char* right) {
         std::string s = left;
-        for (int i = 0; i < width - 2; ++i) s += "═";
+        for (std::size_t i = 0; i + 2 < width; ++i) s += "═";
         return s + right + "\n";
     };
     std::string out = edge("╔", "╗");
     for (const std::string& line : inner) {
         std::string padded = line;
-        padded.resize(padded.size() + (width - 1 - Cp437FromUtf8(line).size() - 1), ' ');
+        padded.resize(padded.size() + width - 2 - Cp437FromUtf8(line).size(), ' ');
         out += "║" + padded + "║\n";
     }
     return out + edge("╚", "╝");
@@ -85,6 +86,12 @@ class StartUp : public ::testing::Test {
     }
 };
 
+// count lines starting at line from; the caller has checked that the text has them.
+std::vector<std::string> Slice(const std::vector<std::string>& lines, std::size_t from, std::size_t count) {
+    const auto part = std::span(lines).subspan(from, count);
+    return {part.begin(), part.end()};
+}
+
 std::string Joined(const std::vector<std::string>& lines, std::size_t from, std::size_t count) {
     std::string s;
     for (std::size_t i = from; i < from + count && i < lines.size(); ++i) s += lines[i] + "\n";
@@ -107,7 +114,7 @@ TEST_F(StartUp, TitleScreenTextAndColours) {
     // Each line's colour: the frames 12, 10 and 9, the lines around them 15 and 11.
     const int colours[24] = {12, 12, 12, 15, 15, 10, 10, 10, 10, 10, 10, 10,
                              10, 10, 10, 10, 9,  9,  9,  9,  9,  9,  9,  11};
-    for (int row = 0; row < 24; ++row) {
+    for (std::size_t row = 0; row < 24; ++row) {
         const unsigned char character = cells[(row * 80) * 2];
         const unsigned char attribute = cells[(row * 80) * 2 + 1];
         if (character != ' ') {
@@ -126,9 +133,9 @@ TEST_F(StartUp, DriverOnlyInTheParentDirectory) {
     const std::vector<std::string> expected = {
         "", "Initialisation...", "", "Recherche des fichiers graphiques...", "", "Recherche dans :"};
     ASSERT_GE(lines.size(), 24u + expected.size() + SearchList.size() + 3);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 24, lines.begin() + 24 + expected.size()), expected);
+    EXPECT_EQ(Slice(lines, 24, expected.size()), expected);
     const std::size_t list = 24 + expected.size();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + list, lines.begin() + list + 8), SearchList);
+    EXPECT_EQ(Slice(lines, list, 8), SearchList);
     EXPECT_EQ(lines[list + 8], "");
     EXPECT_EQ(lines[list + 9], "Fichiers graphiques trouvés dans ..");
     EXPECT_EQ(lines[list + 10], "C'est parti !");

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
+#include "support/case_name.h"
 #include "support/dialog_harness.h"
 #include "support/forwarding_host.h"
 #include "support/label_watcher.h"
@@ -127,8 +128,7 @@ TEST_P(ShellFlightKeys, ReadDuringTheFlight) {
     EXPECT_EQ(heard, c.soundBefore == 1 || c.soundAfter == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptReach, ShellFlightKeys, ::testing::ValuesIn(ShellKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScriptReach, ShellFlightKeys, ::testing::ValuesIn(ShellKeyCases), CaseName);
 
 // ---- Esc pauses a salvo and a guided weapon's guided leg ----
 
@@ -175,8 +175,7 @@ TEST_P(EscInFlight, OpensTheOptionsAndTheFlightGoesOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptReach, EscInFlight, ::testing::ValuesIn(PauseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScriptReach, EscInFlight, ::testing::ValuesIn(PauseCases), CaseName);
 
 // ---- The human bomb: Enter read in the air sets it off on landing ----
 
@@ -214,8 +213,7 @@ TEST_P(HumanBombInTheAir, EnterGoesOffOnLanding) {
     EXPECT_GT(Terrain[Match.shotX], TurnGround); // it went off where it stood
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptReach, HumanBombInTheAir, ::testing::ValuesIn(BombCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScriptReach, HumanBombInTheAir, ::testing::ValuesIn(BombCases), CaseName);
 
 // ---- The computer's turn: S and Esc, and what the options offer then ----
 

@@ -19,9 +19,9 @@ float Peak(const std::vector<float>& samples) {
 }
 
 // Buffers as the sound card asks for them, one every buffer's worth of time from t0.
-std::vector<float> Play(SpeakerStream& stream, std::uint64_t t0, int buffers) {
+std::vector<float> Play(SpeakerStream& stream, std::uint64_t t0, unsigned buffers) {
     std::vector<float> out;
-    for (int i = 1; i <= buffers; ++i) {
+    for (unsigned i = 1; i <= buffers; ++i) {
         std::vector<float> buffer(BufferSamples);
         FillSpeakerBuffer(stream, buffer, t0 + i * BufferTime);
         out.insert(out.end(), buffer.begin(), buffer.end());
@@ -53,9 +53,9 @@ TEST(SpeakerAudio, ShortBeepInsideOneBufferIsHeard) {
     EXPECT_LT(std::fabs(*first), 0.05f * SpeakerVolume);
     EXPECT_LT(std::fabs(*last), 0.05f * SpeakerVolume);
     // Placed where it was made: about 3 ms into the first buffer, lasting the shortest tone, then gone.
-    EXPECT_NEAR(first - out.begin(), 3.0 * SpeakerSampleRate / 1000, 10);
-    EXPECT_NEAR(out.rend() - last, 3.0 * SpeakerSampleRate / 1000 + SpeakerShortestTone + SpeakerFadeSamples,
-                10);
+    EXPECT_NEAR(static_cast<double>(first - out.begin()), 3.0 * SpeakerSampleRate / 1000, 10);
+    EXPECT_NEAR(static_cast<double>(out.rend() - last),
+                3.0 * SpeakerSampleRate / 1000 + SpeakerShortestTone + SpeakerFadeSamples, 10);
 }
 
 // Even a tone stopped the moment it starts (a tank's move) sounds for the shortest tone, then fades out.
@@ -89,11 +89,11 @@ TEST(SpeakerAudio, SteadyToneHasItsPitchAndAmplitude) {
 // Changes made between two buffers are all taken, in order; when the sound card has stalled and the
 // queue overflowed, the last change still wins, so no tone is left sounding.
 TEST(SpeakerAudio, QueuedChangesEndOnTheLastOne) {
-    for (int changes : {40, 5000}) {
+    for (unsigned changes : {40u, 5000u}) {
         SpeakerStream stream;
         const std::uint64_t t0 = 1000 * Millisecond;
         Play(stream, t0 - BufferTime, 1);
-        for (int i = 0; i < changes; ++i)
+        for (unsigned i = 0; i < changes; ++i)
             PushToneChange(stream.queue, {t0 + i * Millisecond / 200, i + 1 == changes ? 0u : 200u + i});
         const std::vector<float> out = Play(stream, t0 + changes * Millisecond / 200, 3);
         EXPECT_EQ(stream.tone.frequency, 0u) << changes;

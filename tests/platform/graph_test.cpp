@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/font.h"
@@ -30,7 +31,7 @@ class Graphics : public ::testing::Test {
 };
 
 int Pixel(int x, int y) {
-    return Video.graphics[y * ScreenWidth + x];
+    return At(Video.graphics, y * ScreenWidth + x);
 }
 
 // Pixels of the screen whose colour differs from what expected(x, y) says, with the first one found.
@@ -320,7 +321,8 @@ TEST_F(Graphics, TextAtSizeTwoDoublesEveryFontPixelOverATransparentBackground) {
     EXPECT_EQ(Mismatches([&](int x, int y) {
                   const int column = (x - 50) / 2 % 8, row = (y - 60) / 2;
                   if (x < 50 || x >= 82 || y < 60 || y >= 76) return static_cast<int>(Blue);
-                  return letterA[row] & (0x80 >> column) ? static_cast<int>(Yellow) : static_cast<int>(Blue);
+                  return At(letterA, row) & (0x80 >> column) ? static_cast<int>(Yellow)
+                                                             : static_cast<int>(Blue);
               }),
               "");
     SetTextStyle(DefaultFont, HorizDir, 1);

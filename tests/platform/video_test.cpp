@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/at.h"
 #include "platform/font.h"
 #include "platform/video.h"
 
@@ -20,13 +21,13 @@ TEST_F(VideoMemory, TextScreenShowsCellsWithTheFont) {
     ASSERT_EQ(screen.height, 400);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
-            const std::uint32_t expected = (Font8x16['A'][y] & (0x80 >> x)) ? 0xFFFF55u : 0x0000AAu;
-            ASSERT_EQ(screen.pixels[y * 640 + x], expected) << x << "," << y;
+            const std::uint32_t expected = (At(Font8x16['A'], y) & (0x80 >> x)) ? 0xFFFF55u : 0x0000AAu;
+            ASSERT_EQ(At(screen.pixels, y * 640 + x), expected) << x << "," << y;
         }
     }
     int lit = 0;
     for (int y = 384; y < 400; ++y) {
-        for (int x = 632; x < 640; ++x) lit += screen.pixels[y * 640 + x] == 0xAAAAAAu;
+        for (int x = 632; x < 640; ++x) lit += At(screen.pixels, y * 640 + x) == 0xAAAAAAu;
     }
     EXPECT_GT(lit, 0);
     EXPECT_EQ(screen.pixels[8], 0x000000u) << "the blank cells are black";
@@ -60,7 +61,7 @@ TEST_F(VideoMemory, ResetPutsTheMachineBackToItsStart) {
     ResetVideo();
     EXPECT_EQ(Video.mode, VideoMode::Text);
     EXPECT_EQ(Video.graphics[7], 0);
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < StandardPalette.size(); ++i) {
         EXPECT_EQ(Video.graphicsPalette[i].r, StandardPalette[i].r) << i;
         EXPECT_EQ(Video.graphicsPalette[i].g, StandardPalette[i].g) << i;
         EXPECT_EQ(Video.graphicsPalette[i].b, StandardPalette[i].b) << i;
@@ -77,7 +78,7 @@ TEST_F(VideoMemory, ResetPutsTheMachineBackToItsStart) {
 // counterpart and show two lines across the cell's middle, in both fonts.
 TEST(Fonts, DoubleLineBoxCharactersAreDouble) {
     struct Pair {
-        int doubled, single;
+        std::size_t doubled, single;
     };
     const Pair pairs[] = {{205, 196}, {186, 179}, {201, 218}, {187, 191}, {200, 192}, {188, 217}, {206, 197}};
     for (const Pair& p : pairs) {

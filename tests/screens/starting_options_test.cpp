@@ -8,6 +8,7 @@
 
 #include "battlefield/tanks.h"
 #include "hosts/script/script_host.h"
+#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -125,10 +126,10 @@ TEST_F(StartingOptions, ShowsTheCurrentValuesAgainOnTheNextVisit) {
     const ScreenBytes first = run.Dump("first.bin"), second = run.Dump("second.bin");
     EXPECT_EQ(TextOn(first, 252, 70, LightCyan), "Options de départ");
     for (int entry = 0; entry < 8; ++entry)
-        EXPECT_EQ(MenuLine(first, entry, entry == 3 ? LightGray : LightGreen), DefaultLines[entry]);
+        EXPECT_EQ(MenuLine(first, entry, entry == 3 ? LightGray : LightGreen), At(DefaultLines, entry));
     EXPECT_EQ(MenuLine(second, 0), "- Crédits de départ : 3000");
     EXPECT_EQ(MenuLine(second, 5), "- Intelligence : Moyen");
-    for (int entry : {1, 2, 4, 6}) EXPECT_EQ(MenuLine(second, entry), DefaultLines[entry]);
+    for (int entry : {1, 2, 4, 6}) EXPECT_EQ(MenuLine(second, entry), At(DefaultLines, entry));
     EXPECT_EQ(Options.startCredits, 3000);
     EXPECT_EQ(Options.intelligence, 1);
 }
@@ -223,7 +224,7 @@ TEST_P(StartingOptionsLines, ListOverTheValueStoresTheChoiceAndRewritesTheLine) 
     ASSERT_EQ(run.status, 0);
 
     // The list's header stands over the value at the end of the line, 5 pixels right of it.
-    const std::string before = DefaultLines[c.entry];
+    const std::string before = At(DefaultLines, c.entry);
     const std::string value = c.current;
     const int valueX = 70 + 8 * static_cast<int>(Dos(before).size() - Dos(value).size());
     EXPECT_EQ(TextOn(run.Dump("list.bin"), valueX + 5, 130 + 20 * c.entry, LightCyan), value);
@@ -321,7 +322,7 @@ TEST_F(StartingOptions, HelpReturnsToTheMenuOnTheSameEntry) {
     const ScreenBytes back = run.Dump("back.bin");
     EXPECT_EQ(PixelAt(back, 10, 470), Black);
     EXPECT_EQ(MenuLine(back, 2, LightCyan), "- Terrain : Peu accidenté");
-    for (int entry : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(MenuLine(back, entry), DefaultLines[entry]);
+    for (int entry : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(MenuLine(back, entry), At(DefaultLines, entry));
     EXPECT_EQ(Options.roughness, 20);
 }
 

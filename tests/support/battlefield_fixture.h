@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/at.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/video.h"
@@ -60,7 +61,7 @@ void FlatGround(int row);
 void PlaceTank(int i, int x, int y);
 // The palette index at (x, y) of the framebuffer, whatever the viewport.
 inline int Pixel(int x, int y) {
-    return Video.graphics[y * ScreenWidth + x];
+    return At(Video.graphics, y * ScreenWidth + x);
 }
 // Palette indexes in a rectangle of the framebuffer, inclusive.
 int CountPixels(int x1, int y1, int x2, int y2, int colour);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/at.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -36,8 +37,7 @@ class ListeningHost final : public ForwardingHost {
 void CoverScreen() {
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            Video.graphics[static_cast<std::size_t>(y) * ScreenWidth + x] =
-                static_cast<std::uint8_t>((x * 3 + y * 5 + x / 7) % 16);
+            At(Video.graphics, y * ScreenWidth + x) = static_cast<std::uint8_t>((x * 3 + y * 5 + x / 7) % 16);
 }
 
 ScreenBytes Screen() {

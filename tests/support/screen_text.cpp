@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -16,8 +17,8 @@ std::array<std::uint8_t, 8> CellPattern(int x, int y, int colour) {
         for (int c = 0; c < 8; ++c) {
             const int px = x + c, py = y + r;
             const bool lit = px >= 0 && px < ScreenWidth && py >= 0 && py < ScreenHeight &&
-                             Video.graphics[py * ScreenWidth + px] == colour;
-            if (lit) rows[r] |= static_cast<std::uint8_t>(0x80 >> c);
+                             At(Video.graphics, py * ScreenWidth + px) == colour;
+            if (lit) At(rows, r) |= static_cast<std::uint8_t>(0x80 >> c);
         }
     return rows;
 }
@@ -26,7 +27,7 @@ char32_t CellCharacter(int x, int y, int colour) {
     const auto pattern = CellPattern(x, y, colour);
     if (pattern == Font8x8[' ']) return U' ';
     for (int code = 33; code < 256; ++code)
-        if (Font8x8[code] == pattern) return UnicodeFromCp437(static_cast<std::uint8_t>(code));
+        if (At(Font8x8, code) == pattern) return UnicodeFromCp437(static_cast<std::uint8_t>(code));
     return U'?';
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/at.h"
 #include "platform/video.h"
 #include "support/recording_runner.h"
 
@@ -89,7 +90,7 @@ Pixels ReadPng(const fs::path& path, int& width, int& height) {
     height = static_cast<int>(image.height);
     Pixels pixels;
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        pixels.push_back(static_cast<std::uint32_t>(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+        pixels.push_back(Packed({rgb[i], rgb[i + 1], rgb[i + 2]}));
     return pixels;
 }
 
@@ -106,7 +107,7 @@ DecodedGif Decode(const fs::path& path) {
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) return decoded;
     decoded.width = gif->SWidth;
     decoded.height = gif->SHeight;
-    Pixels canvas(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
+    Pixels canvas(static_cast<std::size_t>(gif->SWidth * gif->SHeight), 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         const GifImageDesc& d = image.ImageDesc;
@@ -114,8 +115,7 @@ DecodedGif Decode(const fs::path& path) {
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
                 const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
-                canvas[(d.Top + y) * gif->SWidth + d.Left + x] =
-                    static_cast<std::uint32_t>(c.Red) << 16 | c.Green << 8 | c.Blue;
+                At(canvas, (d.Top + y) * gif->SWidth + d.Left + x) = Packed({c.Red, c.Green, c.Blue});
             }
         decoded.frames.push_back(canvas);
         GraphicsControlBlock control;

@@ -13,6 +13,7 @@
 
 #include "ballistics/flight.h"
 #include "battlefield/tanks.h"
+#include "platform/at.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -70,7 +71,7 @@ void Arrange(int own, const std::vector<Tank>& others, const Stock& stock = Full
         p.y = static_cast<std::int16_t>(TankRestRow(t.x) - t.rise);
         p.human = static_cast<std::uint8_t>(t.human);
         p.health = static_cast<std::int16_t>(t.health);
-        p.colour = Colours[i];
+        p.colour = At(Colours, i);
         p.angle = 160;
         p.power = 20;
         p.weapon = 0;
