@@ -138,9 +138,11 @@ std::string UsageText() {
 std::string HelpText() {
     std::string text =
         "Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.\n\n" + UsageText() + "\n";
+    std::size_t width = 0; // the longest option with its value, and two blanks after it
+    for (const OptionEntry& entry : Options) width = std::max(width, OptionWithValue(entry).size() + 2);
     for (const OptionEntry& entry : Options) {
         std::string line = "  " + OptionWithValue(entry);
-        line.resize(18, ' ');
+        line.resize(2 + width, ' ');
         text += line + std::string(entry.help) + "\n";
     }
     return text + "\n"

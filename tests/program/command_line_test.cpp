@@ -113,8 +113,11 @@ TEST(CommandLine, UsageAndHelpNameEveryOption) {
                            "[--record FICHIER] [--replay FICHIER] [--help] [--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
-    for (const char* line : {"  --scale N       agrandir la fenêtre N fois (1 à 8)\n",
-                             "  --dir DOSSIER   prendre DOSSIER pour dossier du jeu\n", "Touches :\n", "F12"})
+    // The help column clears the longest option with its value.
+    for (const char* line :
+         {"  --scale N         agrandir la fenêtre N fois (1 à 8)\n",
+          "  --dir DOSSIER     prendre DOSSIER pour dossier du jeu\n",
+          "  --replay FICHIER  rejouer la partie enregistrée dans FICHIER\n", "Touches :\n", "F12"})
         EXPECT_NE(help.find(line), std::string::npos) << line;
     EXPECT_EQ(VersionText(), "kovrel 3.0\n");
 }
