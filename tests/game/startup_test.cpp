@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "records/records.h"
 #include "support/replay_runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -121,10 +122,7 @@ TEST_F(StartUp, TitleScreenTextAndColours) {
             EXPECT_EQ(attribute & 15, colours[row]) << "line " << row + 1;
         }
     }
-    std::ifstream text(out / "title.txt");
-    std::stringstream shown;
-    shown << text.rdbuf();
-    EXPECT_EQ(shown.str().substr(0, TitleText().size()), TitleText());
+    EXPECT_EQ(FileText(out / "title.txt").substr(0, TitleText().size()), TitleText());
 }
 
 TEST_F(StartUp, DriverOnlyInTheParentDirectory) {
@@ -193,9 +191,7 @@ TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
     EXPECT_EQ(Match.nearestDistance, 15);
 
     // The JSON state written at the main menu names the same records.
-    std::ifstream json(out / "start.json");
-    std::stringstream state;
-    state << json.rdbuf();
-    EXPECT_NE(state.str().find("\"Pigeon voyageur saoûl\""), std::string::npos);
-    EXPECT_NE(state.str().find("\"wait\":\"menu:Menu principal\""), std::string::npos);
+    const std::string state = FileText(out / "start.json");
+    EXPECT_NE(state.find("\"Pigeon voyageur saoûl\""), std::string::npos);
+    EXPECT_NE(state.find("\"wait\":\"menu:Menu principal\""), std::string::npos);
 }

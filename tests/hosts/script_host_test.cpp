@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
 #include "support/screen_text.h"
+#include "support/temp_folder.h"
 #include "ui/mouse.h"
 
 namespace fs = std::filesystem;
@@ -34,13 +34,6 @@ fs::path OutDir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 ReplayOptions WritingTo(const fs::path& out) {
@@ -114,7 +107,7 @@ TEST(ScriptParsing, AFolderOrAFileThatCannotBeReadIsRefusedWithTheReason) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ScriptUnreadable);
-    EXPECT_NE(ReadWhole(dir / "err").find("it is a directory"), std::string::npos) << ReadWhole(dir / "err");
+    EXPECT_NE(FileText(dir / "err").find("it is a directory"), std::string::npos) << FileText(dir / "err");
 }
 
 TEST(ScriptParsing, CommandsKeepTheirArguments) {
@@ -385,7 +378,7 @@ TEST(ScriptAwait, MetOnceTheScreenShowsTheLastInput) {
     EXPECT_EQ(RunReplay("key x\nawait menu:Menu principal\nkey Down\nkey Down\nawait\ndump menu.bin\n",
                         WritingTo(out)),
               ScriptRanOut);
-    const std::string dump = ReadWhole(out / "menu.bin");
+    const std::string dump = FileText(out / "menu.bin");
     const std::span<const std::uint8_t> screen(reinterpret_cast<const std::uint8_t*>(dump.data()),
                                                dump.size());
     EXPECT_EQ(TextOn(screen, 180, 200, LightCyan), "- Noms des joueurs");
@@ -402,8 +395,8 @@ TEST(ScriptAwait, ThePrefixChoosesTheWaitPoint) {
     ASSERT_EQ(RunReplayProgram("await menu:\nstate a.json\nawait menu:O\nstate b.json\nawait\n", program,
                                WritingTo(out)),
               ScriptRanOut);
-    EXPECT_EQ((*ParseJson(ReadWhole(out / "a.json")))["wait"].text, "menu:Menu principal");
-    EXPECT_EQ((*ParseJson(ReadWhole(out / "b.json")))["wait"].text, "menu:Options");
+    EXPECT_EQ((*ParseJson(FileText(out / "a.json")))["wait"].text, "menu:Menu principal");
+    EXPECT_EQ((*ParseJson(FileText(out / "b.json")))["wait"].text, "menu:Options");
 }
 
 TEST(ScriptEnd, ARunOutScriptStopsTheProgramOnceItsKeysAreTaken) {
@@ -485,12 +478,12 @@ TEST(ScriptOutput, ShotsAndDumpsHaveTheSizeOfEachMode) {
     EXPECT_EQ(RunReplayProgram(script, program, WritingTo(out)), ScriptRanOut);
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string png = ReadWhole(out / (std::string(c.label) + ".png"));
+        const std::string png = FileText(out / (std::string(c.label) + ".png"));
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(1, 3), "PNG");
         EXPECT_EQ(BigEndian(png, 16), static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(BigEndian(png, 20), static_cast<std::uint32_t>(c.height));
-        EXPECT_EQ(ReadWhole(out / (std::string(c.label) + ".bin")).size(), c.dumpSize);
+        EXPECT_EQ(FileText(out / (std::string(c.label) + ".bin")).size(), c.dumpSize);
     }
 }
 
@@ -508,8 +501,8 @@ TEST(ScriptOutput, TheTextScreenAsUtf8LinesWithoutTrailingBlanks) {
               ScriptRanOut);
     std::string expected = "Fichiers graphiques trouvés\n\n  ║ x ║\n";
     for (int row = 3; row < TextRows; ++row) expected += '\n';
-    EXPECT_EQ(ReadWhole(out / "screen.txt"), expected);
-    const std::string dump = ReadWhole(out / "screen.bin");
+    EXPECT_EQ(FileText(out / "screen.txt"), expected);
+    const std::string dump = FileText(out / "screen.bin");
     ASSERT_EQ(dump.size(), 4000u);
     EXPECT_EQ(dump[0], 'F');
     EXPECT_EQ(static_cast<unsigned char>(dump[2 * 25]), 0x82); // the é, in code page 437
@@ -531,12 +524,12 @@ TEST(ScriptOutput, TheStateIsWellFormedJsonWithTheRecords) {
     EXPECT_EQ(RunReplayProgram("state before.json\nawait menu\nstate menu.json\n", program, WritingTo(out)),
               ScriptRanOut);
 
-    const auto before = ParseJson(ReadWhole(out / "before.json"));
+    const auto before = ParseJson(FileText(out / "before.json"));
     ASSERT_TRUE(before.has_value());
     EXPECT_EQ((*before)["wait"].type, JsonValue::Type::Null);
     EXPECT_EQ((*before)["players"][2]["name"].text, "");
 
-    const auto state = ParseJson(ReadWhole(out / "menu.json"));
+    const auto state = ParseJson(FileText(out / "menu.json"));
     ASSERT_TRUE(state.has_value());
     const JsonValue& s = *state;
     EXPECT_EQ(s["wait"].text, "menu:Menu principal");

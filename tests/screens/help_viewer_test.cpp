@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,8 +129,7 @@ TEST(HelpViewer, MissingFileSaysSoAndReturnsWithoutWaiting) {
 TEST(ShippedHelp, EachTextFitsTheWindow) {
     for (const char* name : {"Aide.txt", "AideMenu.txt", "AideOptJ.txt"}) {
         SCOPED_TRACE(name);
-        std::ifstream file(std::string(KOVREL_SOURCE_DIR "/data/") + name, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::string text = FileText(std::string(KOVREL_SOURCE_DIR "/data/") + name);
         ASSERT_FALSE(text.empty());
         int lines = 0;
         std::size_t start = 0;

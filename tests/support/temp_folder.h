@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,3 +34,9 @@ struct TempFolder {
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 };
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/at.h"
 #include "platform/video.h"
 #include "support/recording_runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -34,13 +34,6 @@ class PlayTool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(root); }
 
-    static std::string Read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     // Runs the tool on the log with the given options; its output lands in out and err.
     int Play(const std::string& log, const std::string& options = "") {
         std::ofstream(root / "game.kovrec", std::ios::binary) << log;
@@ -49,8 +42,8 @@ class PlayTool : public ::testing::Test {
                                     options + " > '" + (root / "stdout").string() + "' 2> '" +
                                     (root / "stderr").string() + "'";
         const int status = std::system(command.c_str());
-        out = Read(root / "stdout");
-        err = Read(root / "stderr");
+        out = FileText(root / "stdout");
+        err = FileText(root / "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -200,7 +193,7 @@ TEST_F(PlayTool, TheGifOfAKnownStretchHasItsFramesAndItsLength) {
     const Pixels firstPng = ReadPng(root / "frames" / "frame-000001.png", width, height);
     EXPECT_TRUE(firstPng == gif.frames[0]);
 
-    const std::string dump = Read(root / "menu.bin");
+    const std::string dump = FileText(root / "menu.bin");
     ASSERT_EQ(dump.size(), 640u * 480u);
     Pixels menu;
     for (const char index : dump)

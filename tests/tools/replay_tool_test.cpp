@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/mini_json.h"
 #include "support/replay_runner.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +29,6 @@ class ReplayTool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(root); }
 
-    static std::string Read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     // Runs the tool on the script with the given options; stderr lands in err.
     int Replay(const std::string& script, const std::string& options = "") {
         std::ofstream(root / "script.txt") << script;
@@ -43,7 +36,7 @@ class ReplayTool : public ::testing::Test {
                                     (root / "script.txt").string() + "' > '" + (root / "stdout").string() +
                                     "' 2> '" + (root / "stderr").string() + "'";
         const int status = std::system(command.c_str());
-        err = Read(root / "stderr");
+        err = FileText(root / "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -66,9 +59,9 @@ TEST_F(ReplayTool, TheScriptRunningOutStopsTheProgramAndTheFilesGoToOut) {
     EXPECT_EQ(Replay("await title\ntext title.txt\nstate title.json\n",
                      Drive() + " --seed 3 --out '" + out.string() + "'"),
               3);
-    EXPECT_NE(Read(out / "title.txt").find("Toutes vos suggestions sont les bienvenues !"),
+    EXPECT_NE(FileText(out / "title.txt").find("Toutes vos suggestions sont les bienvenues !"),
               std::string::npos);
-    const auto state = ParseJson(Read(out / "title.json"));
+    const auto state = ParseJson(FileText(out / "title.json"));
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["wait"].text, "title");
     EXPECT_EQ((*state)["video"].text, "text");
@@ -82,7 +75,7 @@ TEST_F(ReplayTool, TheRootAndDirectoryOptionsPlaceTheDriverSearch) {
     // Without a driver the program ends in text mode, and the await for the menu finds nothing.
     EXPECT_EQ(Replay("await title\nkey Enter\nawait menu:Menu principal\n", Drive()), 4);
     EXPECT_NE(err.find("menu:Menu principal"), std::string::npos) << err;
-    EXPECT_NE(Read(root / "stdout").find("Cherchez les fichiers .BGI"), std::string::npos);
+    EXPECT_NE(FileText(root / "stdout").find("Cherchez les fichiers .BGI"), std::string::npos);
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -162,9 +160,7 @@ TEST(ScenarioRunner, EachCheckLeavesTheRecordsItSaw) {
     EXPECT_TRUE(run.failures.empty());
     const std::filesystem::path check = out.path / "check-3.json";
     ASSERT_TRUE(std::filesystem::exists(check));
-    std::ifstream file(check);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto state = ParseJson(text);
+    const auto state = ParseJson(FileText(check));
     ASSERT_TRUE(state);
     EXPECT_EQ((*state)["wait"].text, "menu:Menu principal");
 }
