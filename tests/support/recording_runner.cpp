@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "game/startup.h"
@@ -10,17 +9,7 @@
 #include "hosts/record/recorder.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
-
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-} // namespace
+#include "support/temp_folder.h"
 
 RecordedRun RecordScript(std::string_view script, const ReplayOptions& options) {
     RecordedRun run;
