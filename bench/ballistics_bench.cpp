@@ -12,6 +12,8 @@
 #include "platform/video.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // Counts the steps of one flight, so that the timed flights can run on the host that shows nothing.
@@ -90,3 +92,5 @@ void BM_BlastCraterRedraw(benchmark::State& state) {
 BENCHMARK(BM_BlastCraterRedraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "platform/video.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 void FreshBattlefield() {
@@ -57,3 +59,5 @@ void BM_DrawSceneCratered(benchmark::State& state) {
 BENCHMARK(BM_DrawSceneCratered)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace kovrel

@@ -19,6 +19,8 @@
 #include "program/launch.h"
 #include "program/window_titles.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int ExitUsage = 2;
@@ -31,6 +33,10 @@ int ReplayInWindow(Host& host, const Recording& recording) {
 }
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     ProgramOptions options;

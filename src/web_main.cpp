@@ -19,6 +19,8 @@
 #include "platform/random.h"
 #include "platform/screen_output.h"
 
+namespace kovrel {
+
 namespace {
 
 // Where the page's data folder (what stands beside kovrel) is laid out in the file system.
@@ -111,6 +113,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* kovrel_expected_frame() {
 }
 
 } // extern "C"
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     ReadSeed(argc, argv);

@@ -283,9 +283,13 @@ def main():
             print("// " + line)
     print('#include "platform/font.h"')
     print()
+    print("namespace kovrel {")
+    print()
     print(table_text("Font8x8", 8, small))
     print()
     print(table_text("Font8x16", 16, large))
+    print()
+    print("} // namespace kovrel")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kovrel {
+
 namespace {
 
 Float48 Radians(int angle) {
@@ -20,3 +22,5 @@ Float48 AimTimeSquared(int angle, int weight, int wind, int dx, int rise) {
 Float48 AimPower(int angle, int weight, Float48 t, int rise) {
     return (weight / std::sin(Radians(angle))) * (t / 2 + rise / t);
 }
+
+} // namespace kovrel

@@ -6,7 +6,11 @@
 
 #include "records/float48.h"
 
+namespace kovrel {
+
 // Q, the square of the passing time (negative or not finite where the angle cannot reach the point).
 Float48 AimTimeSquared(int angle, int weight, int wind, int dx, int rise);
 // The power that passes the point at time t.
 Float48 AimPower(int angle, int weight, Float48 t, int rise);
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // Nothing else on the playfield is drawn in this colour, so its palette entry is the flash.
@@ -123,3 +125,5 @@ void ApplyBlastDamage() {
         if (tank.health <= 0) AnnounceElimination(i);
     }
 }
+
+} // namespace kovrel

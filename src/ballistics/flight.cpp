@@ -14,6 +14,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // The kinds that leave the rest of the shot to their own flights. True when this step ends the call.
@@ -107,3 +109,5 @@ void FlyShell(int x0, int y0, int power, int angle) {
     ApplyBlastDamage();
     DigCrater();
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 // Flies one shell from (x0, y0); leaves Match.shotX, shotY and shotLanded. Kinds 4, 5, 8 and 9 end
 // early and leave the rest of the shot to their own flights.
 void FlyShell(int x0, int y0, int power, int angle);
@@ -42,3 +44,5 @@ using PauseAction = void (*)();
 // The key of one flight step, if one waits: "s" switches the sound effects, Esc calls onEscape when
 // there is one. Returns the key read.
 std::optional<std::uint8_t> PollFlightKey(PauseAction onEscape);
+
+} // namespace kovrel

@@ -14,6 +14,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // Its flash is the cluster bomb's; the damage and the crater stay the fired kind's own.
@@ -91,3 +93,5 @@ void FlyGuided(int x0, int y0, int targetX, int targetY, PauseAction onEscape) {
     ApplyBlastDamage();
     DigCrater();
 }
+
+} // namespace kovrel

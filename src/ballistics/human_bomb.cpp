@@ -15,6 +15,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int FirstHiddenColumn = 634; // the figure's box would run off the right edge
@@ -246,3 +248,5 @@ void KamikazeBlast() {
     ApplyBlastDamage();
     DigCrater();
 }
+
+} // namespace kovrel

@@ -17,6 +17,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int MaxSubProjectiles = 10;
@@ -142,3 +144,5 @@ void FlySubProjectiles(PauseAction onEscape) {
     NoSound();
     DetonateAll(salvo);
 }
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "ui/dialogs.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int CursorHalf = 10; // the cursor square is 21 x 21 around the tank's centre
@@ -117,3 +119,5 @@ void PlaceTanks() {
     } while (MessageBox(Dos("Emplacement des joueurs"), Dos("Toutes les positions OK ?"), ButtonsYesNo, 0) !=
              0);
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int SlopeLimit = 4;
@@ -159,3 +161,5 @@ void DrawScene(int first, int last) {
     DrawTopBar();
     SetColor(White);
 }
+
+} // namespace kovrel

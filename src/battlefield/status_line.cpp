@@ -6,6 +6,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int TextRow = 10;
@@ -39,3 +41,5 @@ void DrawStatusLine(int player, int colour) {
     OutTextXY(560, TextRow, "Vent : " + std::to_string(Match.wind));
     for (int x : Separators) Line(x, 6, x, 24);
 }
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include "records/float48.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int BarrelLength = 9;
@@ -41,3 +43,5 @@ void DrawTank(int x, int y, int angle, int colour) {
     const Point tip = BarrelTip(x, y, angle);
     Line(x, y, tip.x, tip.y);
 }
+
+} // namespace kovrel

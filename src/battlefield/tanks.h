@@ -3,6 +3,8 @@
 
 #include "records/records.h"
 
+namespace kovrel {
+
 struct Point {
     int x, y;
 };
@@ -16,3 +18,5 @@ void DrawTank(int x, int y, int angle, int colour);
 void PlaceTanks();
 // Colour 15 shows a player's figures; colour 7, the bar's own colour, wipes them out.
 void DrawStatusLine(int player, int colour);
+
+} // namespace kovrel

@@ -23,6 +23,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 enum MainMenuEntry : int {
@@ -301,3 +303,5 @@ void MainLoop() {
         ShowStatistics();
     }
 }
+
+} // namespace kovrel

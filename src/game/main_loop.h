@@ -2,6 +2,8 @@
 // the statistics. Never returns; the program ends through the main menu's confirmed quit.
 #pragma once
 
+namespace kovrel {
+
 [[noreturn]] void MainLoop();
 
 // One turn of the current player, the shot included, then the play passes on.
@@ -12,3 +14,5 @@ int LivingTanks();
 void SettleRound();
 // The next living player after the current one in index order; the same one when no other lives.
 void NextPlayer();
+
+} // namespace kovrel

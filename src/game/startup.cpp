@@ -12,6 +12,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 // A framed block: the top edge, the lines padded so that the closing edge stands in the last column,
@@ -140,3 +142,5 @@ int KovrelMain() {
         return exit.code;
     }
 }
+
+} // namespace kovrel

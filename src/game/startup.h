@@ -4,6 +4,8 @@
 
 #include "records/records.h"
 
+namespace kovrel {
+
 // Runs the whole program on the current host; returns the exit code.
 int KovrelMain();
 
@@ -16,3 +18,5 @@ void SetSoundAtStart(bool on);
 
 // The first line the driver search writes: what follows it tells a player where the program looked.
 inline constexpr const char* DriverSearchHeading = "Recherche des fichiers graphiques...";
+
+} // namespace kovrel

@@ -8,6 +8,8 @@
 #include "records/records.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 std::string JsonString(std::string_view utf8) {
@@ -211,3 +213,5 @@ std::string StateJson(std::string_view waitLabel) {
     member("wait", waitLabel.empty() ? std::string("null") : JsonString(Utf8FromCp437(waitLabel)), true);
     return out + "}\n";
 }
+
+} // namespace kovrel

@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <iterator>
 
+namespace kovrel {
+
 template <typename Container> constexpr decltype(auto) At(Container& c, int i) {
     assert(i >= 0 && static_cast<std::size_t>(i) < std::size(c));
     return c[static_cast<std::size_t>(i)];
 }
+
+} // namespace kovrel

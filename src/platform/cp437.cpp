@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kovrel {
+
 namespace {
 
 // Code page 437 with its graphic characters in the control range (as the screen shows them).
@@ -94,3 +96,5 @@ std::string Cp437FromUtf8(std::string_view utf8) {
     }
     return out;
 }
+
+} // namespace kovrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kovrel {
+
 char32_t UnicodeFromCp437(std::uint8_t c);
 // 0 when the character has no place in code page 437.
 std::uint8_t Cp437FromUnicode(char32_t u);
@@ -20,3 +22,5 @@ char32_t NextUtf8(std::string_view s, std::size_t& pos);
 inline std::string Dos(std::string_view utf8) {
     return Cp437FromUtf8(utf8);
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "platform/host.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 struct TextScreen {
@@ -111,3 +113,5 @@ void ResetCrt() {
     screen.echo = echo;
     speakerFrequency = 0;
 }
+
+} // namespace kovrel

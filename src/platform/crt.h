@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kovrel {
+
 // Text screen (80 x 25). Texts are code page 437; each finished line is echoed to standard output.
 void ClrScr();
 void TextColor(int colour);
@@ -28,3 +30,5 @@ void Delay(unsigned milliseconds);
 std::uint32_t Milliseconds();
 
 void ResetCrt();
+
+} // namespace kovrel

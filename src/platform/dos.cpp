@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,3 +108,5 @@ void SetDosCurrentDirectory(const fs::path& dir) {
 void Halt(int code) {
     throw ProgramExit{code};
 }
+
+} // namespace kovrel

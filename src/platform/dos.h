@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kovrel {
+
 constexpr int FaArchive = 0x20;
 
 // True when a directory entry matches the pattern (DOS error code 0). A leading backslash is the root
@@ -24,3 +26,5 @@ struct ProgramExit {
     int code;
 };
 [[noreturn]] void Halt(int code);
+
+} // namespace kovrel

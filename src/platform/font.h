@@ -6,5 +6,9 @@
 #include <array>
 #include <cstdint>
 
+namespace kovrel {
+
 extern const std::array<std::array<std::uint8_t, 8>, 256> Font8x8;
 extern const std::array<std::array<std::uint8_t, 16>, 256> Font8x16;
+
+} // namespace kovrel

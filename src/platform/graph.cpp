@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 struct GraphState {
@@ -455,3 +457,5 @@ void PutImage(int x, int y, const ImageBuffer& image, int /*mode*/) {
 void ResetGraphics() {
     graph = GraphState{};
 }
+
+} // namespace kovrel

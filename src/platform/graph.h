@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 
@@ -75,3 +77,5 @@ void PutImage(int x, int y, const ImageBuffer& image, int mode);
 
 // Put every drawing setting back to its start-up value (tests start clean).
 void ResetGraphics();
+
+} // namespace kovrel

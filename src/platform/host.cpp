@@ -2,6 +2,8 @@
 
 #include "platform/dos.h"
 
+namespace kovrel {
+
 namespace {
 
 // Before a host is set (and in unit tests that need none): nothing to show, a clock that stands still.
@@ -42,3 +44,5 @@ int RunOnHost(Host& host, const std::function<int()>& program) {
     SetHost(&previous);
     return status;
 }
+
+} // namespace kovrel

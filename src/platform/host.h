@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+namespace kovrel {
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -52,3 +54,5 @@ inline void PollPoint() {
 // Steps of a flight shown per displayed frame: a power-20, 45-degree shell (about 2,830 steps)
 // lasts about 1.5 s at 60 frames per second.
 constexpr int FlightStepsPerFrame = 32;
+
+} // namespace kovrel

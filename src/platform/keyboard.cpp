@@ -6,6 +6,8 @@
 
 #include "platform/host.h"
 
+namespace kovrel {
+
 namespace {
 
 // One word per key, as the BIOS keeps them: the character, and the scan code for extended keys.
@@ -88,3 +90,5 @@ std::uint8_t ReadKey() {
     if (key.character == 0) keyboard.pendingScan = key.scan;
     return key.character;
 }
+
+} // namespace kovrel

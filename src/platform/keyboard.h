@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kovrel {
+
 // Scan codes of the extended keys the game reads.
 enum ScanCode : std::uint8_t {
     ScanF1 = 59,
@@ -58,3 +60,5 @@ struct BufferedKey {
 std::uint32_t KeysTaken();
 BufferedKey KeyTakenBack(int n);
 void TakeBackKeys(int n);
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 void ResetMachine() {
     ResetVideo();
     ResetGraphics();
@@ -13,3 +15,5 @@ void ResetMachine() {
     ClearKeyboard();
     ResetMouseDriver();
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 
 #include "platform/host.h"
 
+namespace kovrel {
+
 namespace {
 
 struct MouseDriver {
@@ -70,3 +72,5 @@ bool MouseDriverPointerVisible() {
 void ResetMouseDriver() {
     driver = MouseDriver{};
 }
+
+} // namespace kovrel

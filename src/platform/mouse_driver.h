@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kovrel {
+
 struct MouseRegisters {
     std::uint16_t ax, bx, cx, dx;
 };
@@ -19,3 +21,5 @@ int MouseDriverY();
 bool MouseDriverPointerVisible();
 
 void ResetMouseDriver();
+
+} // namespace kovrel

@@ -5,6 +5,8 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
+namespace kovrel {
+
 namespace {
 
 // In the order of PcKey.
@@ -37,3 +39,5 @@ std::string Cp437FromTextInput(std::string_view utf8) {
     }
     return out;
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kovrel {
+
 enum class PcKey : std::uint8_t {
     Enter,
     Escape,
@@ -46,3 +48,5 @@ bool PushDosKey(DosKey key);
 
 // The code page 437 characters of a text input event; characters the code page lacks are left out.
 std::string Cp437FromTextInput(std::string_view utf8);
+
+} // namespace kovrel

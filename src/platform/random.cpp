@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace kovrel {
+
 namespace {
 
 struct RandomState {
@@ -53,3 +55,5 @@ void Randomize() {
     SetRandomSeed(
         static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
 }
+
+} // namespace kovrel

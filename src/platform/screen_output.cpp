@@ -8,6 +8,8 @@
 #include "platform/cp437.h"
 #include "platform/mouse_driver.h"
 
+namespace kovrel {
+
 namespace {
 
 // The pointer: an arrow with its tip at the top left, white with a black outline.
@@ -116,3 +118,5 @@ std::vector<std::uint8_t> VideoMemoryDump() {
     }
     return bytes;
 }
+
+} // namespace kovrel

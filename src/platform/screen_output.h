@@ -10,6 +10,8 @@
 
 #include "platform/video.h"
 
+namespace kovrel {
+
 constexpr int FrameWidth = 640;
 constexpr int FrameHeight = 480;
 
@@ -39,3 +41,5 @@ void DrawPointerLine(std::uint32_t* line, int row, int x);
 std::string TextScreenUtf8();
 // The raw video memory of the current mode: one byte per pixel, or character and attribute pairs.
 std::vector<std::uint8_t> VideoMemoryDump();
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include "platform/font.h"
 #include "platform/host.h"
 
+namespace kovrel {
+
 const std::array<Rgb, 16> StandardPalette = {{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0xAA},
@@ -151,3 +153,5 @@ void RenderScreen(RenderedScreen& out) {
 void ResetVideo() {
     ResetVideoState(Video);
 }
+
+} // namespace kovrel

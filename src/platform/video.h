@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kovrel {
+
 enum class VideoMode { Text, Graphics, Picture };
 
 constexpr int TextColumns = 80;
@@ -50,3 +52,5 @@ struct RenderedScreen {
 void RenderScreen(RenderedScreen& out);
 
 void ResetVideo();
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace kovrel {
+
 namespace {
 
 using Reason = std::optional<std::string>;
@@ -159,3 +161,5 @@ std::string HelpText() {
 std::string VersionText() {
     return "kovrel " KOVREL_VERSION "\n";
 }
+
+} // namespace kovrel

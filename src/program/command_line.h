@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kovrel {
+
 // What the command line asks for.
 struct ProgramOptions {
     bool help = false;
@@ -32,3 +34,5 @@ std::string UsageText();
 // --help: the usage and the keys in short.
 std::string HelpText();
 std::string VersionText();
+
+} // namespace kovrel

@@ -3,6 +3,8 @@
 #include <array>
 #include <system_error>
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,3 +42,5 @@ fs::path FindGameFolder(const fs::path& programFolder, const fs::path& installed
 fs::path FindInstalledGameFolder(const fs::path& programFile) {
     return FindGameFolder(programFile.parent_path(), KOVREL_DATA_FROM_PROGRAM);
 }
+
+} // namespace kovrel

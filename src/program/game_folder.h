@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+namespace kovrel {
+
 // The program's own file, as the system started it; empty when it cannot be told.
 std::filesystem::path ProgramFile(const char* argv0);
 
@@ -17,3 +19,5 @@ std::filesystem::path FindGameFolder(const std::filesystem::path& programFolder,
 // The same for the program as installed by the build (the data folder relative to the program's folder
 // fixed when it was configured).
 std::filesystem::path FindInstalledGameFolder(const std::filesystem::path& programFile);
+
+} // namespace kovrel

@@ -3,6 +3,8 @@
 #include "platform/at.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 std::vector<std::uint32_t> IconColours(std::span<const std::uint8_t> indexes, int base, int scale) {
     const int size = base * scale;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size * size));
@@ -21,3 +23,5 @@ std::vector<std::uint32_t> GameIconPixels(int scale) {
             indexes.push_back(static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'a' + 10));
     return IconColours(indexes, GameIconBase, scale);
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 constexpr int GameIconBase = 32;
 // One row per line, one palette index (hexadecimal digit) per pixel: made by tools/make_icons.sh.
 extern const std::array<std::string_view, GameIconBase> GameIconRows;
@@ -17,3 +19,5 @@ std::vector<std::uint32_t> IconColours(std::span<const std::uint8_t> indexes, in
 
 // The window's icon at scale times its drawn size.
 std::vector<std::uint32_t> GameIconPixels(int scale);
+
+} // namespace kovrel

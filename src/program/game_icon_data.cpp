@@ -1,6 +1,8 @@
 // The window's icon: made by tools/make_icons.sh from the game's own drawing; do not edit.
 #include "program/game_icon.h"
 
+namespace kovrel {
+
 // One row of the picture per line.
 // clang-format off
 const std::array<std::string_view, GameIconBase> GameIconRows = {
@@ -38,3 +40,5 @@ const std::array<std::string_view, GameIconBase> GameIconRows = {
     "22222222222222222222222222222222",
 };
 // clang-format on
+
+} // namespace kovrel

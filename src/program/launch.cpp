@@ -10,6 +10,8 @@
 #include "platform/video.h"
 #include "program/game_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,3 +50,5 @@ std::string DriverSearchReport() {
     for (std::size_t i = first; i < lines.size(); ++i) report += lines[i] + "\n";
     return report;
 }
+
+} // namespace kovrel

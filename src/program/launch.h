@@ -7,6 +7,8 @@
 
 #include "program/command_line.h"
 
+namespace kovrel {
+
 // The folder that becomes the game's DOS current directory: --dir, or the one found from where the
 // program lies; empty (the folder it was started from) when neither holds the game's files.
 std::filesystem::path ChosenGameFolder(const ProgramOptions& options,
@@ -19,3 +21,5 @@ void PrepareGame(const ProgramOptions& options, const std::filesystem::path& gam
 // The text screen's lines from the driver search on (the whole screen when the search is not on it),
 // in UTF-8, each ending in a newline, trailing blanks cut.
 std::string DriverSearchReport();
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include "platform/cp437.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // What the title names before the keys.
@@ -86,3 +88,5 @@ std::string WindowTitle(std::string_view label) {
     }
     return "Kovrel";
 }
+
+} // namespace kovrel

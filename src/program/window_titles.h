@@ -5,8 +5,12 @@
 #include <string>
 #include <string_view>
 
+namespace kovrel {
+
 // Where the program holds its last text screen when it ended before the game began.
 inline constexpr std::string_view EndedLabel = "ended";
 
 // The title for a wait point's label (code page 437, as the game names it).
 std::string WindowTitle(std::string_view label);
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kovrel {
+
 using Float48 = double;
 
 constexpr Float48 Pi = 3.14159265358979323846;
@@ -16,3 +18,5 @@ inline int Round(Float48 v) {
 inline int Trunc(Float48 v) {
     return static_cast<int>(v);
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+namespace kovrel {
+
 Table<Player, MaxPlayers> Players;
 Table<Weapon, WeaponKinds> Weapons;
 Table<std::int16_t, FieldWidth> Terrain;
@@ -130,3 +132,5 @@ void ResetAllRecords() {
     WeaponItems = {};
     NumberItems = {};
 }
+
+} // namespace kovrel

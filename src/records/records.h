@@ -8,6 +8,8 @@
 
 #include "records/types.h"
 
+namespace kovrel {
+
 constexpr int MaxPlayers = 8;
 constexpr int WeaponKinds = 12;
 constexpr int FieldWidth = 640;
@@ -171,3 +173,5 @@ void ResetAllRecords();
 inline Player& Current() {
     return Players[Match.currentPlayer];
 }
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "platform/at.h"
 #include "platform/cp437.h"
 
+namespace kovrel {
+
 // A text of at most 255 characters in code page 437.
 using PString = std::string;
 
@@ -46,3 +48,5 @@ template <typename T, int N> struct Table {
     constexpr void fill(const T& value) { entries.fill(value); }
     bool operator==(const Table&) const = default;
 };
+
+} // namespace kovrel

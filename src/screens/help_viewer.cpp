@@ -11,6 +11,8 @@
 #include "ui/dialogs.h"
 #include "ui/panel.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::uint8_t CarriageReturn = 13;
@@ -86,3 +88,5 @@ void HelpViewer(int kind) {
     WaitForKey("key:help");
     if (ReadKey() == 0) ReadKey();
 }
+
+} // namespace kovrel

@@ -13,6 +13,8 @@
 #include "screens/weapon_shop.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 enum InGameEntry : int { Continue, SoundSwitch, Names, MissileInfo, Shop, EndRound, Statistics, QuitGame };
@@ -63,3 +65,5 @@ OptionsOutcome InGameOptionsMenu() {
 void PauseFlightForOptions() {
     InGameOptionsMenu();
 }
+
+} // namespace kovrel

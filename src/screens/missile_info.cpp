@@ -8,6 +8,8 @@
 #include "ui/mouse.h"
 #include "ui/panel.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Column {
@@ -57,3 +59,5 @@ void MissileInfoScreen() {
     for (int i = 0; i < WeaponKinds; ++i) DrawWeaponRow(i);
     WaitForKeyOrButton("key:missiles");
 }
+
+} // namespace kovrel

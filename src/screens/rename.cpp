@@ -7,6 +7,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int CancelEntry = 8;
@@ -24,3 +26,5 @@ int RenamePlayer() {
     p.name = InputBox("Nouveau nom pour " + p.name, "Entrez un nouveau nom :", p.name, MaxNameLength, false);
     return i;
 }
+
+} // namespace kovrel

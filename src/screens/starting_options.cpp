@@ -12,6 +12,8 @@
 #include "screens/help_viewer.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int OkEntry = 7;
@@ -149,3 +151,5 @@ void StartingOptionsScreen() {
     MenuItemLeft = 80;
     MenuItemTop = 60;
 }
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "ui/mouse.h"
 #include "ui/panel.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Column {
@@ -84,3 +86,5 @@ void ShowStatistics() {
     WaitForKeyOrButton("key:statistics");
     ClearViewPort();
 }
+
+} // namespace kovrel

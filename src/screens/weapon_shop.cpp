@@ -11,6 +11,8 @@
 #include "ui/menus.h"
 #include "ui/panel.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int TextLeft = 130;
@@ -113,3 +115,5 @@ void WeaponShop(int player) {
     while (Purchase(Players[player]) != 1) {
     }
 }
+
+} // namespace kovrel

@@ -1,4 +1,8 @@
 // The weapon shop of the in-game options.
 #pragma once
 
+namespace kovrel {
+
 void WeaponShop(int player);
+
+} // namespace kovrel

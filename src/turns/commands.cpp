@@ -17,6 +17,8 @@
 #include "records/records.h"
 #include "ui/picture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::size_t BufferLimit = 255;
@@ -144,3 +146,5 @@ bool FeedCommandKey(std::uint8_t key) {
         buffer.clear();
     return false;
 }
+
+} // namespace kovrel

@@ -17,6 +17,8 @@
 #include "screens/in_game_options.h"
 #include "turns/human_turn.h"
 
+namespace kovrel {
+
 namespace {
 
 // Our choice: with no opponent beyond the radius of any weapon the computer can draw (tanks packed
@@ -240,3 +242,5 @@ void ComputerTurn() {
     Match.movedThisTurn = 1;
     EndTurn(NoTarget);
 }
+
+} // namespace kovrel

@@ -14,6 +14,8 @@
 #include "turns/commands.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 // Weapons 0 to 3 never run out, so every search for a weapon in stock ends.
@@ -196,3 +198,5 @@ void MoveTank(int delta) {
     DrawTank(me.x, me.y, me.angle, White);
     NoSound();
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::uint8_t BlankKey = ' ';
@@ -192,3 +194,5 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
     Delay(100);
     return chosen;
 }
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include "platform/keyboard.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 std::string DialogLabel(std::string_view kind, const PString& title) {
     return std::string(kind) + title;
 }
@@ -104,3 +106,5 @@ void DrawBoxFrame(int x, int y, int w, int h, const PString& title) {
     ColourLine(DarkGray, x + w, y, x + w, y + h);
     ColourLine(DarkGray, x, y + h, x + w, y + h);
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 
 #include "ui/dialogs.h"
 
+namespace kovrel {
+
 // The wait-point label of a dialog: its kind ("message:", "menu:", ...) and its title, in code page 437
 // like every label the game names (the scripted host reads a script's await in the same code page).
 std::string DialogLabel(std::string_view kind, const PString& title);
@@ -39,3 +41,5 @@ void DrawBoxFrame(int x, int y, int w, int h, const PString& title);
 inline int WrapStep(int current, int last, int step) {
     return (current + step + last + 1) % (last + 1);
 }
+
+} // namespace kovrel

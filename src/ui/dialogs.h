@@ -6,6 +6,8 @@
 
 #include "records/types.h"
 
+namespace kovrel {
+
 enum ButtonSet : int { ButtonsOkCancel = 0, ButtonsYesNo = 1, ButtonsOk = 2 };
 
 struct DialogButton {
@@ -22,3 +24,5 @@ int MessageBox(const PString& title, const PString& text, int buttonSet, int def
 // The edited text when confirmed, initial when cancelled.
 PString InputBox(const PString& title, const PString& prompt, const PString& initial, int maxLength,
                  bool hidden);
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "ui/dialogs.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 // The caret changes phase by the clock, so it blinks at the same pace on every machine rather than
@@ -153,3 +155,5 @@ PString InputBox(const PString& title, const PString& prompt, const PString& ini
     PutImage(x - 1, y - 1, background, NormalPut);
     return outcome == Outcome::Confirmed ? field.value : initial;
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 std::int16_t MenuMargin = 100;
 std::int16_t MenuItemLeft = 80;
 std::int16_t MenuItemTop = 60;
@@ -139,3 +141,5 @@ int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuI
     MouseHide();
     return result;
 }
+
+} // namespace kovrel

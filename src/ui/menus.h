@@ -6,6 +6,8 @@
 
 #include "records/types.h"
 
+namespace kovrel {
+
 constexpr int MenuEscape = -1;
 constexpr int MenuHelp = -2;
 
@@ -24,3 +26,5 @@ int ChoiceList(int x, int y, const PString& title, std::span<const MenuItem> ite
 // The index of the chosen item, MenuEscape for Esc or MenuHelp for F1.
 int MenuBox(const PString& title, const PString& subtitle, std::span<const MenuItem> items, int last,
             int current);
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "ui/dialogs.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 struct MessageBoxState {
@@ -181,3 +183,5 @@ int MessageBox(const PString& title, const PString& text, int buttonSet, int def
     const int chosen = ChosenIndex(box);
     return chosen >= 0 ? chosen : static_cast<int>(box.buttons.size()) - 1;
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
+namespace kovrel {
+
 std::uint16_t MouseFunction;
 std::uint16_t MouseButtons;
 std::uint16_t MouseX;
@@ -67,3 +69,5 @@ void ResetMouseWords() {
     MouseX = 0;
     MouseY = 0;
 }
+
+} // namespace kovrel

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kovrel {
+
 extern std::uint16_t MouseFunction;
 extern std::uint16_t MouseButtons;
 extern std::uint16_t MouseX;
@@ -20,3 +22,5 @@ void MouseMoveTo(int x, int y);
 void WaitForKeyOrButton(const char* label);
 
 void ResetMouseWords();
+
+} // namespace kovrel

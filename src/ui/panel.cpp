@@ -2,6 +2,8 @@
 
 #include "platform/graph.h"
 
+namespace kovrel {
+
 void DrawPanel(int x1, int y1, int x2, int y2) {
     SetLineStyle(SolidLn, 0, ThickWidth);
     SetColor(Red);
@@ -10,3 +12,5 @@ void DrawPanel(int x1, int y1, int x2, int y2) {
     Rectangle(x1, y1, x2, y2);
     SetLineStyle(SolidLn, 0, NormWidth);
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "platform/dos.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::size_t HeaderSize = 128;
@@ -86,3 +88,5 @@ void ShowPicture(const PString& fileName) {
     std::copy(picture.pixels->begin(), picture.pixels->end(), Video.picture.begin());
     picture.pixels.reset();
 }
+
+} // namespace kovrel

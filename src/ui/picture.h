@@ -7,6 +7,8 @@
 
 #include "records/types.h"
 
+namespace kovrel {
+
 struct PcxPicture {
     PString fileName;
     std::array<std::uint8_t, 768> palette{};                 // 0..63 each, red, green, blue
@@ -17,3 +19,5 @@ void SetPictureMode();
 void SetPicturePalette(const std::array<std::uint8_t, 768>& palette);
 void LoadPicture(const PString& fileName, PcxPicture& picture);
 void ShowPicture(const PString& fileName);
+
+} // namespace kovrel

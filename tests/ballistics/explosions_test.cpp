@@ -12,6 +12,8 @@
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 void AimBlast(int kind, int x, int y) {
@@ -211,3 +213,5 @@ TEST_F(FlashTest, DiscCopiesOnlyNearTheEdges) {
         EXPECT_EQ(GetPixel(c.column, 200), c.colour) << c.x << " at column " << c.column;
     }
 }
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "records/records.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 struct PositionCase {
@@ -236,3 +238,5 @@ TEST_F(FlyShellTest, ClimbsFarAboveTheScreenAndComesBackDown) {
         std::min_element(host.steps.begin(), host.steps.end(), [](auto a, auto b) { return a.y < b.y; });
     EXPECT_EQ(highest->y, -32768); // as high as the row can say
 }
+
+} // namespace kovrel

@@ -16,6 +16,8 @@
 #include "screens/in_game_options.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 bool SameSteps(const std::vector<ShotStep>& a, const std::vector<ShotStep>& b) {
@@ -155,3 +157,5 @@ TEST_F(GuidedTest, AKeyReadOnTheWayIsLeftInLastKey) {
         EXPECT_GT(host.steps.size(), 1000u);
     }
 }
+
+} // namespace kovrel

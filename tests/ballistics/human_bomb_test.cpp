@@ -19,6 +19,8 @@
 #include "support/label_watcher.h"
 #include "support/replay_runner.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int Ground = 400;
@@ -428,3 +430,5 @@ TEST(HumanBombWholeGame, AThrowWalkedJumpedAndSetOff) {
 }
 
 } // namespace
+
+} // namespace kovrel

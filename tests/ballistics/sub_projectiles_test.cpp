@@ -19,6 +19,8 @@
 #include "screens/in_game_options.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 using Track = std::vector<ShotStep>;
@@ -324,3 +326,5 @@ TEST_F(SubProjectileTest, KeysDuringTheFlight) {
         for (const Track& t : tracks.of) EXPECT_GE(t.back().y, 400);
     }
 }
+
+} // namespace kovrel

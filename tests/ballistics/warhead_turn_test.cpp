@@ -8,6 +8,8 @@
 #include "support/dialog_harness.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int Ground = TurnGround;
@@ -82,3 +84,5 @@ TEST(WarheadTurn, HomingMissileFliesToTheClickedTargetThenFalls) {
     EXPECT_GT(DugColumns(300, 440), 20);
     EXPECT_EQ(DugColumns(0, 280), 0);
 }
+
+} // namespace kovrel

@@ -16,6 +16,8 @@
 #include "support/battlefield_fixture.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 // A host that plays the player: at each wait point whose label starts with the next step's prefix,
@@ -209,3 +211,5 @@ TEST_F(Placement, NoCursorNearTheEdges) {
     EXPECT_EQ(Players[1].x, 0);
     EXPECT_EQ(Players[1].y, TankRestRow(0));
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include "platform/random.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 std::vector<std::uint8_t> Frame() {
@@ -155,3 +157,5 @@ TEST_F(Battlefield, TopBarLooksSunk) {
     }
     EXPECT_EQ(GetColor(), White);
 }
+
+} // namespace kovrel

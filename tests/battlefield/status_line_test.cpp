@@ -8,6 +8,8 @@
 #include "platform/at.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Field {
@@ -108,3 +110,5 @@ TEST_F(Battlefield, StatusLineInTheBarColourWipesItOut) {
     DrawStatusLine(1, LightGray);
     EXPECT_EQ(std::vector<std::uint8_t>(Video.graphics.begin(), Video.graphics.end()), bar);
 }
+
+} // namespace kovrel

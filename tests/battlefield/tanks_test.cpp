@@ -8,6 +8,8 @@
 #include "battlefield/tanks.h"
 #include "support/battlefield_fixture.h"
 
+namespace kovrel {
+
 TEST(TankRestRow, RestsOnTheHighestGroundUnderTheBodyAcrossTheSeam) {
     struct Bump {
         int column, row;
@@ -76,3 +78,5 @@ TEST(PlacementPrompt, ElidesBeforeAVowelOrY) {
     }
     EXPECT_EQ(static_cast<std::uint8_t>(Dos("Émile")[0]), 144);
 }
+
+} // namespace kovrel

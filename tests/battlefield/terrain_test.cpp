@@ -7,6 +7,8 @@
 #include "platform/random.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr unsigned Seeds = 500;
@@ -106,3 +108,5 @@ TEST(GenerateTerrain, StarsAvoidReservedColoursAndTheMoonSquare) {
     }
     EXPECT_GT(large, 0);
 }
+
+} // namespace kovrel

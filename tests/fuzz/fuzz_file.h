@@ -12,6 +12,8 @@
 
 #include "platform/dos.h"
 
+namespace kovrel {
+
 inline void WriteFuzzFile(const char* name, const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path folder = [] {
         const auto dir =
@@ -23,3 +25,5 @@ inline void WriteFuzzFile(const char* name, const std::uint8_t* data, std::size_
     std::ofstream(folder / name, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
+
+} // namespace kovrel

@@ -9,6 +9,8 @@
 #include "platform/keyboard.h"
 #include "screens/help_viewer.h"
 
+namespace kovrel {
+
 namespace {
 
 // A reader who closes the help with a key as soon as it waits for one.
@@ -24,6 +26,10 @@ class KeyAnswer final : public Host {
 };
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static KeyAnswer host;

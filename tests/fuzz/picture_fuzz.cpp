@@ -6,6 +6,8 @@
 #include "fuzz_file.h"
 #include "ui/picture.h"
 
+using namespace kovrel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteFuzzFile("data.1", data, size);
     PcxPicture picture;

@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
+namespace kovrel {
+
 namespace {
 
 bool WritesAFile(const ScriptCommand& command) {
@@ -38,6 +40,10 @@ int SmallProgram() {
 }
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

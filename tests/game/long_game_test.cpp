@@ -13,6 +13,8 @@
 #include "support/screen_text.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int Top = 32767; // the largest 16-bit count
@@ -70,3 +72,5 @@ TEST(LongGame, ToughestPlayerAmongHeavilyHitOnes) {
 }
 
 } // namespace
+
+} // namespace kovrel

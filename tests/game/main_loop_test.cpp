@@ -13,6 +13,8 @@
 #include "support/dialog_harness.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 void SetHealths(std::initializer_list<int> healths) {
@@ -229,3 +231,5 @@ TEST(PlayTurn, AKeyReadInAnEarlierTurnHoldsNoShot) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/replay_runner.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(StartUp, TheFirstMenuFindsTheInitialRecords) {
     EXPECT_NE(state.find("\"Pigeon voyageur saoûl\""), std::string::npos);
     EXPECT_NE(state.find("\"wait\":\"menu:Menu principal\""), std::string::npos);
 }
+
+} // namespace kovrel

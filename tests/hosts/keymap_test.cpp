@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace kovrel {
+
 namespace {
 
 struct KeyCase {
@@ -80,3 +82,5 @@ TEST(Keymap, AltGrTextKeepsWhatTheCodePageHas) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/recording_runner.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace {
 
 // A short game touching every kind of input: keys at the title and in menus, a name typed with an
@@ -230,3 +232,5 @@ TEST(Recording, AReplayTakesNoInputFromItsHostButEsc) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "hosts/record/recordings_folder.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(RecordingsFolder, DatedNamesAreUniqueAndOnlyTheLastTenAreKept) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -23,6 +23,8 @@
 #include "support/temp_folder.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -568,3 +570,5 @@ TEST(MiniJson, RejectsMalformedText) {
 }
 
 } // namespace
+
+} // namespace kovrel

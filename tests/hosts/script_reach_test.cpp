@@ -20,6 +20,8 @@
 #include "support/label_watcher.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 // Counts the passes of the human bomb's walk.
@@ -278,3 +280,5 @@ TEST(ScriptReach, EscInTheComputersTurnQuitsTheGame) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::uint64_t Millisecond = 1'000'000;
@@ -102,3 +104,5 @@ TEST(SpeakerAudio, QueuedChangesEndOnTheLastOne) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/forwarding_host.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 void PushButton(Uint32 type, Uint8 button, int x, int y) {
@@ -92,3 +94,5 @@ TEST_F(WindowMouse, AHeldButtonStaysDownAcrossWaitPointsUntilLetGo) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -5,6 +5,8 @@
 
 #include "platform/dos.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(Dos, HaltUnwindsWithItsExitCode) {
         EXPECT_EQ(exit.code, 3);
     }
 }
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "platform/host.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 class Graphics : public ::testing::Test {
@@ -449,3 +451,5 @@ TEST_F(Graphics, DrawingOutsideGraphicsModeEndsWithTheLibraryError) {
 }
 
 } // namespace
+
+} // namespace kovrel

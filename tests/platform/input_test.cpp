@@ -4,6 +4,8 @@
 #include "platform/mouse_driver.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 TEST(Keyboard, ExtendedKeysReadAsZeroThenScanCode) {
     ClearKeyboard();
     PushCharacter('a');
@@ -70,3 +72,5 @@ TEST(Mouse, StatusReadsTheDriverAndMoveToSticks) {
     EXPECT_EQ(MouseX, 100);
     EXPECT_EQ(MouseY, 200);
 }
+
+} // namespace kovrel

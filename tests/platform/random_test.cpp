@@ -4,6 +4,8 @@
 
 #include "platform/random.h"
 
+namespace kovrel {
+
 TEST(Random, StaysBelowItsUnsignedSixteenBitRange) {
     SetRandomSeed(12345);
     struct Case {
@@ -52,3 +54,5 @@ TEST(Random, FixedSeedRepeatsTheSequence) {
     SetFixedSeed(false, 0);
     EXPECT_EQ(first, second);
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 #include "platform/font.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 class VideoMemory : public ::testing::Test {
@@ -91,3 +93,5 @@ TEST(Fonts, DoubleLineBoxCharactersAreDouble) {
     EXPECT_EQ(fullRows, 2);
     for (std::uint8_t row : Font8x16[186]) EXPECT_EQ(__builtin_popcount(row), 2);
 }
+
+} // namespace kovrel

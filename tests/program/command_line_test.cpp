@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kovrel {
+
 namespace {
 
 std::optional<std::string> Read(const std::vector<std::string_view>& arguments, ProgramOptions& options) {
@@ -123,3 +125,5 @@ TEST(CommandLine, UsageAndHelpNameEveryOption) {
 }
 
 } // namespace
+
+} // namespace kovrel

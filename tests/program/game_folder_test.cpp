@@ -6,6 +6,8 @@
 
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,3 +49,5 @@ TEST(GameFolder, TheProgramIsTheRunningFile) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/replay_runner.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(Launch, TheReportOfAFailedSearchStartsWithTheSearch) {
 }
 
 } // namespace
+
+} // namespace kovrel

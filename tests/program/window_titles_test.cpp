@@ -8,6 +8,8 @@
 #include "platform/cp437.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 // The labels as the game names them (code page 437), and the title each gives.
@@ -53,3 +55,5 @@ TEST(WindowTitles, EachPlaceTellsWhereThePlayerIsAndItsKeys) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -16,7 +16,13 @@
 #include "hosts/script/script_host.h"
 #include "support/scenario.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

@@ -12,6 +12,8 @@
 #include "support/screen_text.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int TextX = 98;
@@ -147,3 +149,5 @@ TEST(ShippedHelp, EachTextFitsTheWindow) {
 }
 
 } // namespace
+
+} // namespace kovrel

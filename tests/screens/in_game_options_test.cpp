@@ -19,6 +19,8 @@
 #include "support/screen_text.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int RestRow = TurnRestRow;
@@ -173,3 +175,5 @@ TEST(InGameOptionsWholeGame, QuittingShowsTheStatisticsAtOnceWithoutPayment) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -23,6 +23,8 @@
 #include "support/screen_text.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 // Answers the help window (and its missing-file message) so that F1 can be scripted whatever the
@@ -365,3 +367,5 @@ TEST(StartingOptionsWholeGame, FixedPositionsArePlacedWithClicks) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -8,6 +8,8 @@
 #include "support/capture_host.h"
 #include "support/screen_text.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Record {
@@ -114,3 +116,5 @@ TEST(MissileInfo, WeaponTableWithItsYenSigns) {
     EXPECT_EQ(GetPixel(300, 370), LightGreen);
     EXPECT_EQ(GetPixel(300, 410), Red);
 }
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/label_watcher.h"
 #include "support/screen_text.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int KindListLeft = 295;     // item texts of the kind list: (295, 188 + 10 i)
@@ -257,3 +259,5 @@ TEST(WeaponShop, ShellsAndKamikazeCannotBeChosen) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -8,6 +8,8 @@
 #include "records/records.h"
 #include "support/capture_host.h"
 
+namespace kovrel {
+
 void WatchingHost::WaitPoint(std::string_view label) {
     waits.emplace_back(label);
     if (onWait) onWait();
@@ -84,3 +86,5 @@ int CountPixels(int x1, int y1, int x2, int y2, int colour) {
         for (int x = x1; x <= x2; ++x) count += GetPixel(x, y) == colour ? 1 : 0;
     return count;
 }
+
+} // namespace kovrel

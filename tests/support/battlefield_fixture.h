@@ -16,6 +16,8 @@
 #include "platform/video.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 struct ShotStep {
     int x, y;
 };
@@ -65,3 +67,5 @@ inline int Pixel(int x, int y) {
 }
 // Palette indexes in a rectangle of the framebuffer, inclusive.
 int CountPixels(int x1, int y1, int x2, int y2, int colour);
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include "platform/video.h"
 #include "support/replay_runner.h"
 
+namespace kovrel {
+
 CaptureHost::CaptureHost(std::string prefix_, std::uint8_t answer_)
     : prefix(std::move(prefix_)), answer(answer_) {
     SetHost(this);
@@ -30,3 +32,5 @@ void StartGraphicsForTest() {
     ResetEverything();
     InitGraph(".");
 }
+
+} // namespace kovrel

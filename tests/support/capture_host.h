@@ -8,6 +8,8 @@
 
 #include "platform/host.h"
 
+namespace kovrel {
+
 class CaptureHost final : public Host {
   public:
     explicit CaptureHost(std::string prefix, std::uint8_t answer = ' ');
@@ -32,3 +34,5 @@ class CaptureHost final : public Host {
 
 // Clean records and machine, in graphics mode, with no host.
 void StartGraphicsForTest();
+
+} // namespace kovrel

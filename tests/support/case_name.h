@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kovrel {
+
 // A table's case by the name its record carries.
 inline constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
@@ -11,3 +13,5 @@ inline constexpr auto CaseName = [](const auto& info) { return std::string(info.
 inline constexpr auto KindName = [](const auto& info) {
     return "Kind" + std::to_string(static_cast<int>(info.param));
 };
+
+} // namespace kovrel

@@ -16,6 +16,8 @@
 #include "support/replay_runner.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -87,3 +89,5 @@ DialogRun RunDialog(std::string_view script, const std::function<void()>& body) 
     fs::remove_all(out);
     return run;
 }
+
+} // namespace kovrel

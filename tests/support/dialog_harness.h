@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 using ScreenBytes = std::vector<std::uint8_t>;
 
 struct DialogRun {
@@ -32,3 +34,5 @@ inline int PixelAt(const ScreenBytes& screen, int x, int y) {
 // The script gets a second of virtual time after its last command, for the dialog to act on it and
 // return; a dialog still open then ends the run with ScriptRanOut.
 DialogRun RunDialog(std::string_view script, const std::function<void()>& body);
+
+} // namespace kovrel

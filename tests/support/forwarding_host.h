@@ -3,6 +3,8 @@
 
 #include "platform/host.h"
 
+namespace kovrel {
+
 class ForwardingHost : public Host {
   public:
     explicit ForwardingHost(Host& inner) : inner_(inner) {}
@@ -31,3 +33,5 @@ template <typename Body> auto UnderHost(Host& host, Body body) {
     SetHost(&host);
     return body();
 }
+
+} // namespace kovrel

@@ -13,6 +13,8 @@
 #include "support/forwarding_host.h"
 #include "support/replay_runner.h"
 
+namespace kovrel {
+
 using LabelHook = std::function<void(const std::string&)>;
 
 class LabelWatcher final : public ForwardingHost {
@@ -48,3 +50,5 @@ struct WatchedGame {
 // The whole game under the script, as RunReplay runs it, watched at every new wait point.
 WatchedGame RunWatchedGame(std::string_view script, const LabelHook& onLabel,
                            const ReplayOptions& options = {});
+
+} // namespace kovrel

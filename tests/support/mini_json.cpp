@@ -5,6 +5,8 @@
 
 #include "platform/cp437.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Reader {
@@ -140,3 +142,5 @@ std::optional<JsonValue> ParseJson(std::string_view text) {
     if (r.pos != text.size()) return {};
     return value;
 }
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 struct JsonMember;
 
 struct JsonValue {
@@ -28,3 +30,5 @@ struct JsonMember {
 
 // The value the whole text holds; nothing when the text is not well-formed JSON.
 std::optional<JsonValue> ParseJson(std::string_view text);
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "platform/dos.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 RecordedRun RecordScript(std::string_view script, const ReplayOptions& options) {
     RecordedRun run;
     char* buffer = nullptr;
@@ -69,3 +71,5 @@ int FindEntryLine(const std::string& log, char kind, int from) {
     }
     return 0;
 }
+
+} // namespace kovrel

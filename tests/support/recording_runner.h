@@ -8,6 +8,8 @@
 #include "hosts/record/playback.h"
 #include "support/replay_runner.h"
 
+namespace kovrel {
+
 struct RecordedRun {
     int status = 0;
     std::string log;
@@ -32,3 +34,5 @@ PlayedRun PlayLogText(const std::string& log, bool check = true, Host* inner = n
 std::string WithLine(const std::string& log, int number, const std::string& line);
 // The number of the first entry line of that kind at or after line from; 0 for none.
 int FindEntryLine(const std::string& log, char kind, int from = 1);
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 void ResetEverything() {
     ResetAllRecords();
     ResetMachine();
@@ -51,3 +53,5 @@ int RunReadReplay(const Script& script, const std::function<int()>& program, con
 int RunReplay(std::string_view script, const ReplayOptions& options) {
     return RunReplayProgram(script, KovrelMain, options);
 }
+
+} // namespace kovrel

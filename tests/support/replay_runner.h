@@ -10,6 +10,8 @@
 
 #include "hosts/script/script_host.h"
 
+namespace kovrel {
+
 struct ReplayOptions {
     std::uint32_t seed = 1;
     std::filesystem::path dir;        // the program's current directory; empty: the game folder
@@ -39,3 +41,5 @@ using StateText = std::function<std::string(std::string_view waitLabel)>;
 // place of the records as JSON.
 int RunReadReplay(const Script& script, const std::function<int()>& program, const ReplayOptions& options,
                   const StateText& stateText);
+
+} // namespace kovrel

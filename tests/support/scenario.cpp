@@ -13,6 +13,8 @@
 #include "support/replay_runner.h"
 #include "support/scenario_facts.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Watch {
@@ -266,3 +268,5 @@ ScenarioRun RunScenario(std::string_view text, const std::filesystem::path& out)
     watcher.Finish(run.status);
     return run;
 }
+
+} // namespace kovrel

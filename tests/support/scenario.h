@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 struct ScenarioFailure {
     int line = 0; // in the scenario
     std::string message;
@@ -31,3 +33,5 @@ struct ScenarioRun {
 // Plays a scenario from a clean machine. The script's own shot, dump, state and text files go to
 // out, and the records each check looked at, as check-LINE.json.
 ScenarioRun RunScenario(std::string_view text, const std::filesystem::path& out);
+
+} // namespace kovrel

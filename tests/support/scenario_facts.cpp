@@ -13,6 +13,8 @@
 #include "platform/graph.h"
 #include "support/screen_text.h"
 
+namespace kovrel {
+
 namespace {
 
 // ---- Reading ----
@@ -618,3 +620,5 @@ std::string ShowValue(const JsonValue& value) {
     }
     return "";
 }
+
+} // namespace kovrel

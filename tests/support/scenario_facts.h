@@ -12,6 +12,8 @@
 
 #include "support/mini_json.h"
 
+namespace kovrel {
+
 struct FactExpr;
 
 struct PathStep {
@@ -75,3 +77,5 @@ std::string CheckFact(const Fact& fact, FactMoment& moment);
 
 // A value as a scenario writes it: 7, "Joueur 1", [1, 2].
 std::string ShowValue(const JsonValue& value);
+
+} // namespace kovrel

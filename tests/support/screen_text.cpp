@@ -9,6 +9,8 @@
 #include "platform/graph.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 std::array<std::uint8_t, 8> CellPattern(int x, int y, int colour) {
@@ -59,3 +61,5 @@ std::string TextOn(std::span<const std::uint8_t> screen, int x, int y, int colou
     Video.graphics = shown;
     return text;
 }
+
+} // namespace kovrel

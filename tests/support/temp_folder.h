@@ -14,6 +14,8 @@
 
 #include "platform/dos.h"
 
+namespace kovrel {
+
 struct TempFolder {
     std::filesystem::path path;
 
@@ -50,3 +52,5 @@ inline std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+} // namespace kovrel

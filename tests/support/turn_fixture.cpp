@@ -7,6 +7,8 @@
 #include "support/battlefield_fixture.h"
 #include "turns/human_turn.h"
 
+namespace kovrel {
+
 void SetUpTwoPeople(bool coloured) {
     FillWeaponTable();
     for (int i = 0; i < MaxPlayers; ++i) {
@@ -46,3 +48,5 @@ DialogRun RunPlayTurn(const std::string& script, const std::function<void()>& se
         PlayTurn();
     });
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 
 #include "support/dialog_harness.h"
 
+namespace kovrel {
+
 constexpr int TurnGround = 400;             // the flat ground's row
 constexpr int TurnRestRow = TurnGround - 6; // a tank's top row when it stands on that ground
 
@@ -27,3 +29,5 @@ DialogRun RunHumanTurn(const std::string& script, int first, int second, const s
 // setup adjusts the records before the turn starts.
 DialogRun RunPlayTurn(
     const std::string& script, const std::function<void()>& setup = [] {});
+
+} // namespace kovrel

@@ -17,6 +17,8 @@
 #include "support/recording_runner.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(PlayTool, TheGifOfAKnownStretchHasItsFramesAndItsLength) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "support/replay_runner.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(ReplayTool, TheRootAndDirectoryOptionsPlaceTheDriverSearch) {
 }
 
 } // namespace
+
+} // namespace kovrel

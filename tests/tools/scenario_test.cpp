@@ -16,6 +16,8 @@
 #include "support/scenario_facts.h"
 #include "support/temp_folder.h"
 
+namespace kovrel {
+
 // A failure as the runner reports it, for gtest's messages.
 void PrintTo(const ScenarioFailure& f, std::ostream* os) {
     *os << "line " << f.line << ": " << f.message;
@@ -166,3 +168,5 @@ TEST(ScenarioRunner, EachCheckLeavesTheRecordsItSaw) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -13,6 +13,8 @@
 #include "support/temp_folder.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int Ground = TurnGround;
@@ -172,3 +174,5 @@ TEST(PictureCommand, MissingPictureDoesNothingAndEmptiesTheBuffer) {
 }
 
 } // namespace
+
+} // namespace kovrel

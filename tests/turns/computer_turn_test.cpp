@@ -26,6 +26,8 @@
 #include "support/screen_text.h"
 #include "turns/computer_turn.h"
 
+namespace kovrel {
+
 namespace {
 
 using Stock = std::array<std::int16_t, WeaponKinds>;
@@ -707,3 +709,5 @@ TEST_P(EscDuringTheTurn, OptionsMenuAndWhatFollows) {
 INSTANTIATE_TEST_SUITE_P(ComputerTurn, EscDuringTheTurn, ::testing::ValuesIn(EscCases), CaseName);
 
 } // namespace
+
+} // namespace kovrel

@@ -14,6 +14,8 @@
 #include "support/screen_text.h"
 #include "support/turn_fixture.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int RestRow = TurnRestRow;
@@ -281,3 +283,5 @@ TEST(HumanTurn, AfterAKeyTheCurrentTankIsWhiteTheOthersInTheirColours) {
 }
 
 } // namespace
+
+} // namespace kovrel

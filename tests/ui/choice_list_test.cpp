@@ -9,6 +9,8 @@
 #include "support/dialog_harness.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 // "Liste" at (100, 100): 66 x 66. Item i is written at (105, 123 + 10 i); "Deux" is disabled.
@@ -118,3 +120,5 @@ TEST(ChoiceList, ChosenItemBlackWhileHeld) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "ui/dialogs.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 const std::array<MenuItem, 2> Items = {{{"Un", 1}, {"Deux", 1}}};
@@ -46,3 +48,5 @@ TEST_P(DialogPointer, ShownWhileWaitingHiddenAfter) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPointer, ::testing::ValuesIn(PointerCases), CaseName);
 
 } // namespace
+
+} // namespace kovrel

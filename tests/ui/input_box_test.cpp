@@ -10,6 +10,8 @@
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 
+namespace kovrel {
+
 namespace {
 
 // "Nom" with "Entrez un nom :" and 10 characters: 130 x 82 at (255, 199). The field is 260..358 x
@@ -115,3 +117,5 @@ TEST(InputBox, WideFieldIsPutBackToo) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include "support/dialog_harness.h"
 #include "ui/menus.h"
 
+namespace kovrel {
+
 namespace {
 
 // With the default layout, item i is written at (180, 160 + 20 i); "- Deux" is disabled.
@@ -113,3 +115,5 @@ TEST(MenuBox, AccentedTitleNamesItsWaitPoint) {
 }
 
 } // namespace
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include "support/dialog_harness.h"
 #include "ui/dialogs.h"
 
+namespace kovrel {
+
 namespace {
 
 // "Titre" over "Un texte de message" (19 characters): 162 x 82 at (239, 199). Buttons on the row
@@ -157,3 +159,5 @@ TEST(MessageBox, NarrowBoxWidensForBothButtons) {
 }
 
 } // namespace
+
+} // namespace kovrel

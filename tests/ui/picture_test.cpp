@@ -10,6 +10,8 @@
 #include "support/temp_folder.h"
 #include "ui/picture.h"
 
+namespace kovrel {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -162,3 +164,5 @@ TEST(ShippedPictures, EachLoadsWhole) {
 }
 
 } // namespace
+
+} // namespace kovrel

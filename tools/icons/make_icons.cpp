@@ -19,6 +19,8 @@
 #include "program/game_icon.h"
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,6 +77,7 @@ bool WriteWindowIconSource(const fs::path& path, const IconPicture& picture) {
     std::ofstream out(path);
     out << "// The window's icon: made by tools/make_icons.sh from the game's own drawing; do not edit.\n"
            "#include \"program/game_icon.h\"\n\n"
+           "namespace kovrel {\n\n"
            "// One row of the picture per line.\n"
            "// clang-format off\n"
            "const std::array<std::string_view, GameIconBase> GameIconRows = {\n";
@@ -84,11 +87,15 @@ bool WriteWindowIconSource(const fs::path& path, const IconPicture& picture) {
         for (int x = 0; x < GameIconBase; ++x) out << At(Digits, At(picture, y * GameIconBase + x) & 15);
         out << "\",\n";
     }
-    out << "};\n// clang-format on\n";
+    out << "};\n// clang-format on\n\n} // namespace kovrel\n";
     return static_cast<bool>(out);
 }
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     if (argc != 3) {

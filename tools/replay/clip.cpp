@@ -5,6 +5,8 @@
 
 #include "hosts/record/playback.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::uint64_t TicksPerSecond = 1000 * TicksPerMs;
@@ -113,3 +115,5 @@ void ComposeScreen(ClipPicture& out) {
         for (int x = 0; x < screen.width * scale; ++x) line[x] = source[x / scale];
     }
 }
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 
 #include "platform/video.h"
 
+namespace kovrel {
+
 constexpr int ClipWidth = 640;
 constexpr int ClipHeight = 480;
 
@@ -60,3 +62,5 @@ void FinishClip(Clip& clip);
 // The screen as the window shows it, without the pointer: 640 x 480, the text screen and pictures
 // centred, pictures doubled.
 void ComposeScreen(ClipPicture& out);
+
+} // namespace kovrel

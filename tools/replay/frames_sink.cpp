@@ -6,6 +6,8 @@
 #include "clip.h"
 #include "hosts/script/png_writer.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,3 +49,5 @@ std::unique_ptr<ClipSink> OpenFramesSink(const fs::path& folder) {
     if (!fs::is_directory(folder, ec)) return nullptr;
     return std::make_unique<FramesSink>(folder);
 }
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "clip.h"
 #include "platform/at.h"
 
+namespace kovrel {
+
 namespace {
 
 struct Rectangle {
@@ -197,3 +199,5 @@ std::unique_ptr<ClipSink> OpenGifSink(const std::filesystem::path& path, int fps
     }
     return std::make_unique<GifSink>(gif, fps);
 }
+
+} // namespace kovrel

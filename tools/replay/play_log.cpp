@@ -15,6 +15,8 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 
+namespace kovrel {
+
 namespace {
 
 struct PlayArguments {
@@ -163,3 +165,5 @@ int PlayLog(int argc, char** argv) {
     if (!written) std::fprintf(stderr, "kovrel-replay: the clip could not be written whole\n");
     return ExitStatus(report.end);
 }
+
+} // namespace kovrel

@@ -1,6 +1,8 @@
 // kovrel-replay --play: a recorded game replayed without a window, with its checks and its clips.
 #pragma once
 
+namespace kovrel {
+
 // Exit statuses of --play besides 0 (the game ended as recorded) and ScriptUnreadable (2: the log or
 // the command line cannot be read).
 constexpr int PlayCutShort = 3; // the log is cut short: replayed to its end
@@ -9,3 +11,5 @@ constexpr int PlayDiffers = 6;  // the replay left the recorded game
 
 bool IsPlayCommand(int argc, char** argv);
 int PlayLog(int argc, char** argv);
+
+} // namespace kovrel

@@ -12,6 +12,8 @@
 #include "platform/random.h"
 #include "play_log.h"
 
+namespace kovrel {
+
 namespace {
 
 struct ReplayArguments {
@@ -66,6 +68,10 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
 }
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     if (IsPlayCommand(argc, argv)) return PlayLog(argc, argv); // a recorded game (play_log.cpp)

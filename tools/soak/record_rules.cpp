@@ -6,6 +6,8 @@
 
 #include "records/records.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int Largest = std::numeric_limits<std::int16_t>::max();
@@ -137,3 +139,5 @@ std::vector<RuleBreak> BrokenRecordRules(bool samePlayersThroughout) {
     if (samePlayersThroughout) CheckDamage(f);
     return f.breaks;
 }
+
+} // namespace kovrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kovrel {
+
 struct RuleBreak {
     std::string rule;   // the record field the rule is about, the same for every player
     std::string detail; // what was found, in words
@@ -14,3 +16,5 @@ struct RuleBreak {
 // Every rule that does not hold now. With samePlayersThroughout (the same players all along, results
 // carried from game to game) the damage dealt must also cover the damage taken.
 std::vector<RuleBreak> BrokenRecordRules(bool samePlayersThroughout);
+
+} // namespace kovrel

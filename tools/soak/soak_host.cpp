@@ -14,6 +14,8 @@
 #include "soak/record_rules.h"
 #include "ui/mouse.h"
 
+namespace kovrel {
+
 namespace {
 
 // Virtual time as in the replay tool: a wait-point pass takes a millisecond, a flight step 1/1.92.
@@ -249,3 +251,5 @@ std::string SoakSummary(const SoakRun& run) {
            std::to_string(run.shots) + " shots, " + std::to_string(run.clock / TicksPerMs / 1000) +
            " s of play";
 }
+
+} // namespace kovrel

@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "soak/record_rules.h"
 
+namespace kovrel {
+
 enum class SoakKind {
     RandomInput, // keys and clicks drawn at random, everywhere a person could press them
     Computers,   // every tank played by the computer, game after game; every game must end
@@ -69,3 +71,5 @@ int RunSoak(SoakRun& run);
 
 // One line of figures for the end of a run.
 std::string SoakSummary(const SoakRun& run);
+
+} // namespace kovrel

@@ -13,6 +13,8 @@
 #include "platform/dos.h"
 #include "soak/soak_host.h"
 
+namespace kovrel {
+
 namespace {
 
 std::optional<long> Number(std::string_view text) {
@@ -28,6 +30,10 @@ int Usage() {
 }
 
 } // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) return Usage();

@@ -22,6 +22,8 @@ set(text "// Written by the build (src/hosts/record/build_id.cmake): do not edit
 
 #include <array>
 
+namespace kovrel {
+
 namespace {
 constexpr std::array<std::string_view, ${DATA_COUNT}> Names = {
 ${names}};
@@ -38,6 +40,8 @@ std::string_view BuildId() {
 std::span<const std::string_view> DataFileNames() {
     return Names;
 }
+
+} // namespace kovrel
 ")
 
 # Rewritten only when it changes, so that an unchanged id links nothing anew.

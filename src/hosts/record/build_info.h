@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace kovrel {
+
 // The program's version, as the project states it.
 std::string_view ProgramVersion();
 // A digest of the sources the game's behaviour comes from: the emulated PC and every game layer.
@@ -11,3 +13,5 @@ std::string_view ProgramVersion();
 std::string_view BuildId();
 // The data files the build lays out beside the program, as paths relative to that folder.
 std::span<const std::string_view> DataFileNames();
+
+} // namespace kovrel

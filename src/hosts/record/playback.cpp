@@ -8,6 +8,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::uint32_t StandingSpellMs = 100;
@@ -250,3 +252,5 @@ void HeadlessHost::Pass(std::uint64_t ticks) {
     ticks_ += ticks;
     if (moved_) moved_(from, ticks_);
 }
+
+} // namespace kovrel

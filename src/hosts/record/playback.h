@@ -12,6 +12,8 @@
 #include "hosts/record/recording.h"
 #include "platform/host.h"
 
+namespace kovrel {
+
 enum class PlaybackEnd {
     Running,
     AsRecorded, // the program ended where and as the recording did
@@ -111,3 +113,5 @@ class HeadlessHost final : public Host {
     ClockMoved moved_;
     std::uint64_t ticks_ = 0;
 };
+
+} // namespace kovrel

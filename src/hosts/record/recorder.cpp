@@ -7,6 +7,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
 
+namespace kovrel {
+
 RecordingHost::RecordingHost(Host& inner, std::FILE* out, const RecordingHeader& header)
     : inner_(inner), out_(out), pending_(HeaderText(header)) {
     Flush();
@@ -148,3 +150,5 @@ RecordingHeader NewRecordingHeader(const std::filesystem::path& dataFolder, std:
     if (std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local) > 0) header.date = date;
     return header;
 }
+
+} // namespace kovrel

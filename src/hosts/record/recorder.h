@@ -12,6 +12,8 @@
 #include "hosts/record/recording.h"
 #include "platform/host.h"
 
+namespace kovrel {
+
 class RecordingHost final : public Host {
   public:
     // Writes the header at once. out stays the caller's; it is flushed at every wait point.
@@ -58,3 +60,5 @@ int RunRecorded(Host& inner, std::FILE* out, const RecordingHeader& header,
 
 // A header for this build, with the data files of dataFolder, the seed and the date of now.
 RecordingHeader NewRecordingHeader(const std::filesystem::path& dataFolder, std::uint32_t seed);
+
+} // namespace kovrel

@@ -11,6 +11,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr std::string_view Magic = "kovrel-recording";
@@ -268,3 +270,5 @@ std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t seed) {
     h = mix(h, tail ^ (static_cast<std::uint64_t>(size - i) << 56));
     return h ^ (h >> 29);
 }
+
+} // namespace kovrel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kovrel {
+
 constexpr int RecordingFormat = 1;
 
 struct RecordingHeader {
@@ -94,3 +96,5 @@ std::uint32_t StateHash(std::string_view waitLabel);
 
 // A 64-bit digest of bytes, eight at a time.
 std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t seed = 0);
+
+} // namespace kovrel

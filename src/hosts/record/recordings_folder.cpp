@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,3 +57,5 @@ void KeepLatestRecordings(const fs::path& folder, int keep) {
     std::sort(dated.begin(), dated.end());
     for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < dated.size(); ++i) fs::remove(dated[i], ec);
 }
+
+} // namespace kovrel

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <filesystem>
 
+namespace kovrel {
+
 constexpr int RecordingsKept = 10;
 constexpr const char* RecordingExtension = ".kovrec";
 
@@ -17,3 +19,5 @@ std::filesystem::path DatedRecordingPath(const std::filesystem::path& folder, st
 
 // Removes the oldest dated recordings of folder so that at most keep are left; other files stay.
 void KeepLatestRecordings(const std::filesystem::path& folder, int keep = RecordingsKept);
+
+} // namespace kovrel

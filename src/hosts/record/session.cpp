@@ -10,6 +10,8 @@
 #include "hosts/record/recordings_folder.h"
 #include "platform/random.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,3 +74,5 @@ int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder
     std::fclose(out);
     return status;
 }
+
+} // namespace kovrel

@@ -7,6 +7,8 @@
 #include "hosts/record/playback.h"
 #include "hosts/record/recording.h"
 
+namespace kovrel {
+
 enum class LogLoaded { Ready, Unreadable, Refused };
 
 // Reads the log at path for replaying with the data files of dataFolder. When it cannot be read, or
@@ -21,3 +23,5 @@ LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem
 // sound off, which a replay must begin alike. Returns the program's exit status.
 int RunRecordedGame(Host& host, const std::filesystem::path& file, const std::filesystem::path& dataFolder,
                     std::uint32_t seed, bool soundOff, const std::function<int()>& program);
+
+} // namespace kovrel

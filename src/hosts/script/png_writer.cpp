@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+namespace kovrel {
+
 bool WritePng(const std::filesystem::path& path, int width, int height,
               const std::vector<std::uint32_t>& pixels) {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width * height)) return false;
@@ -22,3 +24,5 @@ bool WritePng(const std::filesystem::path& path, int width, int height,
     png_image_free(&image);
     return written;
 }
+
+} // namespace kovrel

@@ -22,6 +22,8 @@
 #include "platform/screen_output.h"
 #include "platform/video.h"
 
+namespace kovrel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -609,3 +611,5 @@ int RunScriptText(std::string_view text, const std::function<int()>& program,
     }
     return RunScript(script, program, options);
 }
+
+} // namespace kovrel

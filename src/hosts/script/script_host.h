@@ -12,6 +12,8 @@
 
 #include "platform/screen_output.h" // the text screen and the raw video memory, as the script writes them
 
+namespace kovrel {
+
 // Exit statuses of a scripted run besides the program's own 0 and 1.
 constexpr int ScriptUnreadable = 2;
 constexpr int ScriptRanOut = 3;
@@ -87,3 +89,5 @@ int RunScript(const Script& script, const std::function<int()>& program, const S
 // when it cannot be read, before the program starts.
 int RunScriptText(std::string_view text, const std::function<int()>& program,
                   const ScriptRunOptions& options);
+
+} // namespace kovrel

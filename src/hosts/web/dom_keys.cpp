@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kovrel {
+
 namespace {
 
 struct DomKeyEntry {
@@ -53,3 +55,5 @@ std::string GameDomKeys() {
     }
     return names;
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace kovrel {
+
 // The page object is handed to the module when the page starts it (Module.kovrelPage).
 
 static_assert(offsetof(PageEvent, x) == 4 && offsetof(PageEvent, buttons) == 12 &&
@@ -64,3 +66,5 @@ void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float
 void PageEnded(int code) {
     page_ended(code);
 }
+
+} // namespace kovrel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kovrel {
+
 enum class PageEventKind : std::int32_t {
     None,
     Key,     // a key press: text holds its DOM name, repeat is set for a held key's repeats
@@ -35,3 +37,5 @@ void PageTone(unsigned frequency); // 0: silence
 // keys: the DOM names of the keys the page keeps from the browser, separated by spaces.
 void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume);
 void PageEnded(int code);
+
+} // namespace kovrel

@@ -8,6 +8,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/pc_keys.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr double PresentInterval = 1000.0 / 60;
@@ -212,3 +214,5 @@ void WebHost::ComposeRgba() {
     ComposeFrame(rendered, *frame);
     for (std::uint32_t& pixel : *frame) pixel = Rgba(pixel);
 }
+
+} // namespace kovrel

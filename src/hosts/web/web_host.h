@@ -15,6 +15,8 @@
 #include "platform/pc_keys.h"
 #include "platform/screen_output.h"
 
+namespace kovrel {
+
 class WebHost final : public Host {
   public:
     WebHost();
@@ -91,3 +93,5 @@ class WebHost final : public Host {
     bool holding = false;
     std::string holdPrefix; // code page 437, as the labels
 };
+
+} // namespace kovrel

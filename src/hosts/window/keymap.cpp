@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace kovrel {
+
 namespace {
 
 struct KeyEntry {
@@ -60,3 +62,5 @@ std::optional<DosKey> DosKeyFromKeyPress(std::int32_t keycode, std::uint16_t mod
 bool IsFullScreenToggle(std::int32_t keycode, std::uint16_t modifiers) {
     return (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
 }
+
+} // namespace kovrel

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace kovrel {
+
 namespace {
 
 constexpr unsigned HighestAudible = 20000;
@@ -180,3 +182,5 @@ void CloseSpeakerAudio() {
 void SpeakerAudioTone(unsigned frequency) {
     if (speakerDevice != 0) PushToneChange(speaker.queue, {NowNanoseconds(), frequency});
 }
+
+} // namespace kovrel

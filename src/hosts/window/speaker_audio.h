@@ -11,6 +11,8 @@
 
 #include "platform/crt.h"
 
+namespace kovrel {
+
 constexpr int SpeakerSampleRate = 44100;
 constexpr int SpeakerFadeSamples = SpeakerSampleRate * SpeakerFadeMs / 1000;
 constexpr int SpeakerShortestTone = SpeakerSampleRate * SpeakerShortestToneMs / 1000;
@@ -63,3 +65,5 @@ void FillSpeakerBuffer(SpeakerStream& stream, std::span<float> out, std::uint64_
 bool OpenSpeakerAudio(); // false when no device could be opened
 void CloseSpeakerAudio();
 void SpeakerAudioTone(unsigned frequency);
+
+} // namespace kovrel

@@ -19,6 +19,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/screen_output.h"
 
+namespace kovrel {
+
 namespace {
 
 constexpr int MaxScale = 3;
@@ -503,3 +505,5 @@ void WindowHost::ComposeFrame(FrameRows rows, void* pixels, int pitch) {
     }
     if (MouseDriverPointerVisible()) DrawPointer(out, MouseDriverX(), MouseDriverY());
 }
+
+} // namespace kovrel

@@ -17,6 +17,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 
+namespace kovrel {
+
 struct WindowSettings {
     int scale = 0; // the window's whole scale; 0: the largest that fits the desktop
     bool fullscreen = false;
@@ -140,3 +142,5 @@ class WindowHost final : public Host {
     bool closeRequested = false;
     bool showedGraphics = false;
 };
+
+} // namespace kovrel
