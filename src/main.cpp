@@ -1,7 +1,6 @@
-// Kovrel in a window on the desktop. Every game is recorded (see HACKING.md); --replay plays a
-// recorded one back. Here we depart from the game as it was made, which took no command line, wrote no
-// files and kept nothing between runs: the recordings are how its games are replayed, shared and
-// tested, and the command line (program/command_line.h) is how a desktop program is started.
+// Kovrel in a window on the desktop. Every game is recorded (see HACKING.md), so that it can be
+// replayed, shared and tested; --replay plays a recorded one back. The command line
+// (program/command_line.h) says how the program starts.
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
                          ? RunRecordedGame(host, options.record, HostPath(""), seed, options.mute, KovrelMain)
                          : ReplayInWindow(host, recording);
     // Ended before any graphics (no driver found): a player who started it from a menu has no
-    // terminal, so the window keeps the reason until a key (our addition); so does the error output.
+    // terminal, so the window keeps the reason until a key; so does the error output.
     if (options.replay.empty() && !host.CloseRequested() && !host.ShowedGraphics()) {
         std::fputs(DriverSearchReport().c_str(), stderr);
         host.HoldScreen(EndedLabel);

@@ -16,7 +16,7 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWit
     -DKOVREL_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}" $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") >/dev/null
 
-# Where each harness starts from: the game's own files, and scripts of ours.
+# Where each harness starts from: the game's own files, and hand-written scripts.
 seeds() {
     case $1 in
     picture) echo data/data.* ;;

@@ -48,7 +48,7 @@ void GenerateClosingStretch(int d) {
 void GenerateMoon() {
     Sky.moonX = static_cast<std::int16_t>(Random(500) + 70);
     const int range = Terrain[Sky.moonX] - 150;
-    // Our choice: over high ground the moon stays in the sky at row 50 rather than sinking off screen.
+    // Over high ground the moon stays in the sky at row 50 rather than sinking off screen.
     Sky.moonY = static_cast<std::int16_t>(range > 0 ? Random(range) + 50 : 50);
     Sky.moonRadius = static_cast<std::int16_t>(Random(10) + 20);
     Sky.moonPhase = static_cast<std::int16_t>(Random(201) - 100);

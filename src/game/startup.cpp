@@ -78,7 +78,7 @@ void Initialise() {
     Match.currentPlayer = 0;
     Match.targetX = 0;
     Match.targetY = 640;
-    // Our addition: a program started muted (kovrel --mute) begins with the sound off.
+    // A program started muted (kovrel --mute) begins with the sound off.
     Options.soundOn = soundAtStart ? 1 : 0;
     Match.terrainReady = 0;
     Match.nearestDistance = 15;

@@ -14,7 +14,7 @@ struct RandomState {
 
 RandomState generator;
 
-// xorshift32 on a never-zero state; the sequence is ours.
+// xorshift32 on a never-zero state: fast, and the same sequence for a seed on every machine.
 std::uint32_t Next() {
     std::uint32_t s = generator.seed != 0 ? generator.seed : 0x9E3779B9u;
     s ^= s << 13;

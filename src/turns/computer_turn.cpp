@@ -21,7 +21,7 @@ namespace kovrel {
 
 namespace {
 
-// Our choice: with no opponent beyond the radius of any weapon the computer can draw (tanks packed
+// With no opponent beyond the radius of any weapon the computer can draw (tanks packed
 // together after the crowd distance came down, or no opponent left alive) the attempts would never
 // end; after this many the computer gives up its shot.
 constexpr int MaxAttempts = 1000;

@@ -46,7 +46,8 @@ void DecodePixels(ByteCursor& in, std::array<std::uint8_t, PixelCount>& pixels) 
             run = value - LargestLiteral;
             value = in.Next();
         }
-        // Our guard: a run that would carry past the last pixel is cut; the block holds one screen.
+        // A run that would carry past the last pixel is cut: the block holds one screen, and a damaged
+        // file must not write beyond it.
         run = std::min(run, PixelCount - count);
         std::fill_n(pixels.begin() + count, run, value);
         count += run;

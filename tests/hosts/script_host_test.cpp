@@ -29,15 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OutDir(const std::string& name) {
-    // One folder per process: two test runs on one machine must not share it.
-    fs::path dir =
-        fs::temp_directory_path() / ("kovrel_script_host_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 ReplayOptions WritingTo(const fs::path& out) {
     ReplayOptions options;
     options.out = out;
@@ -94,7 +85,8 @@ TEST(ScriptParsing, FaultyLinesAreNamedAndTheProgramNeverStarts) {
 }
 
 TEST(ScriptParsing, AFolderOrAFileThatCannotBeReadIsRefusedWithTheReason) {
-    const fs::path dir = OutDir("file");
+    const ScratchFolder dirFolder("script-host-file");
+    const fs::path& dir = dirFolder.path;
     std::ofstream(dir / "script.txt", std::ios::binary) << "await title\r\n";
     std::string text, reason;
     EXPECT_TRUE(ReadScriptFile(dir / "script.txt", text, reason));
@@ -376,7 +368,8 @@ TEST(ScriptAwait, AnAwaitWithNothingToWaitForEndsTheRunNamingItsLabel) {
 // The effect of the last key is on the screen: with the pointer on the main menu's first line, two
 // Downs light the third line, as a person sees it.
 TEST(ScriptAwait, MetOnceTheScreenShowsTheLastInput) {
-    const fs::path out = OutDir("effect");
+    const ScratchFolder outFolder("script-host-effect");
+    const fs::path& out = outFolder.path;
     EXPECT_EQ(RunReplay("key x\nawait menu:Menu principal\nkey Down\nkey Down\nawait\ndump menu.bin\n",
                         WritingTo(out)),
               ScriptRanOut);
@@ -393,7 +386,8 @@ TEST(ScriptAwait, ThePrefixChoosesTheWaitPoint) {
             WaitPoint(label);
         return 0;
     };
-    const fs::path out = OutDir("prefix");
+    const ScratchFolder outFolder("script-host-prefix");
+    const fs::path& out = outFolder.path;
     ASSERT_EQ(RunReplayProgram("await menu:\nstate a.json\nawait menu:O\nstate b.json\nawait\n", program,
                                WritingTo(out)),
               ScriptRanOut);
@@ -466,7 +460,8 @@ TEST(ScriptOutput, ShotsAndDumpsHaveTheSizeOfEachMode) {
         {VideoMode::Graphics, "graphics", 640, 480, 640 * 480},
         {VideoMode::Picture, "picture", 320, 200, 320 * 200},
     };
-    const fs::path out = OutDir("modes");
+    const ScratchFolder outFolder("script-host-modes");
+    const fs::path& out = outFolder.path;
     std::string script;
     for (const ModeCase& c : cases)
         script += std::string("await ") + c.label + "\nshot " + c.label + ".png\ndump " + c.label + ".bin\n";
@@ -490,7 +485,8 @@ TEST(ScriptOutput, ShotsAndDumpsHaveTheSizeOfEachMode) {
 }
 
 TEST(ScriptOutput, TheTextScreenAsUtf8LinesWithoutTrailingBlanks) {
-    const fs::path out = OutDir("text");
+    const ScratchFolder outFolder("script-host-text");
+    const fs::path& out = outFolder.path;
     const auto program = [&]() -> int {
         ClrScr();
         WriteLn(Dos("Fichiers graphiques trouvés   "));
@@ -511,7 +507,8 @@ TEST(ScriptOutput, TheTextScreenAsUtf8LinesWithoutTrailingBlanks) {
 }
 
 TEST(ScriptOutput, TheStateIsWellFormedJsonWithTheRecords) {
-    const fs::path out = OutDir("state");
+    const ScratchFolder outFolder("script-host-state");
+    const fs::path& out = outFolder.path;
     const auto program = [&]() -> int {
         FillWeaponTable();
         FillMenuItems();

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <unistd.h>
-
 #include "platform/at.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -14,6 +12,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "support/replay_runner.h"
+#include "support/temp_folder.h"
 #include "ui/mouse.h"
 
 namespace kovrel {
@@ -55,9 +54,8 @@ ScreenBytes DialogRun::Dump(const std::string& name) const {
 
 DialogRun RunDialog(std::string_view script, const std::function<void()>& body) {
     DialogRun run;
-    const fs::path out = fs::temp_directory_path() / ("kovrel-dialog-" + std::to_string(::getpid()));
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder outFolder("dialog");
+    const fs::path& out = outFolder.path;
     auto program = [&]() -> int {
         ListeningHost listening(CurrentHost(), run.tones);
         return UnderHost(listening, [&]() -> int {
@@ -86,7 +84,6 @@ DialogRun RunDialog(std::string_view script, const std::function<void()>& body) 
         run.dumps[entry.path().filename().string()] = {std::istreambuf_iterator<char>(file),
                                                        std::istreambuf_iterator<char>()};
     }
-    fs::remove_all(out);
     return run;
 }
 

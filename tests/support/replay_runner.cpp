@@ -1,5 +1,7 @@
 #include "support/replay_runner.h"
 
+#include <optional>
+
 #include "game/startup.h"
 #include "game/state_json.h"
 #include "hosts/script/script_host.h"
@@ -11,6 +13,8 @@
 #include "records/records.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"
+
+#include "support/temp_folder.h"
 
 namespace kovrel {
 
@@ -38,16 +42,27 @@ int OnCleanMachine(const ReplayOptions& options, const StateText& stateText,
     return status;
 }
 
+// Where a run writes its outputs: the folder given, else one that goes with the run.
+struct OutFolder {
+    std::optional<ScratchFolder> scratch;
+    std::filesystem::path path;
+    explicit OutFolder(const std::filesystem::path& given) : path(given) {
+        if (path.empty()) path = scratch.emplace("replay-out").path;
+    }
+};
+
 } // namespace
 
 int RunReplayProgram(std::string_view script, const std::function<int()>& program,
                      const ReplayOptions& options) {
-    return OnCleanMachine(options, StateJson, [&] { return RunScriptText(script, program, {options.out}); });
+    const OutFolder out(options.out);
+    return OnCleanMachine(options, StateJson, [&] { return RunScriptText(script, program, {out.path}); });
 }
 
 int RunReadReplay(const Script& script, const std::function<int()>& program, const ReplayOptions& options,
                   const StateText& stateText) {
-    return OnCleanMachine(options, stateText, [&] { return RunScript(script, program, {options.out}); });
+    const OutFolder out(options.out);
+    return OnCleanMachine(options, stateText, [&] { return RunScript(script, program, {out.path}); });
 }
 
 int RunReplay(std::string_view script, const ReplayOptions& options) {

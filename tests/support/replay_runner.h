@@ -16,7 +16,7 @@ struct ReplayOptions {
     std::uint32_t seed = 1;
     std::filesystem::path dir;        // the program's current directory; empty: the game folder
     std::filesystem::path root = "/"; // what a leading backslash names
-    std::filesystem::path out = ".";  // where shot, dump, state and text write
+    std::filesystem::path out{};      // where shot, dump, state and text write; empty: a scratch folder
     bool echo = false;                // text mode output to standard output
 };
 

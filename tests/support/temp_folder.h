@@ -1,5 +1,4 @@
-// A fresh folder under the system's temporary directory that is the program's current directory
-// while it lives, for tests that put files beside the program.
+// Folders for what tests write, and reading back what was written.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -16,27 +16,37 @@
 
 namespace kovrel {
 
-struct TempFolder {
+// A fresh folder under the system's temporary directory, removed with everything in it when the
+// object goes: every file a test writes goes into one.
+struct ScratchFolder {
     std::filesystem::path path;
 
-    explicit TempFolder(std::string_view name)
+    explicit ScratchFolder(std::string_view name)
         : path(std::filesystem::temp_directory_path() /
                ("kovrel-" + std::string(name) + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
-        SetDosCurrentDirectory(path);
     }
-    ~TempFolder() {
-        SetDosCurrentDirectory({});
-        std::filesystem::remove_all(path);
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     void Write(const std::string& name, std::string_view bytes) const {
         std::ofstream(path / name, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+};
+
+// A scratch folder that is the program's current directory while it lives, for tests that put files
+// beside the program.
+struct TempFolder : ScratchFolder {
+    explicit TempFolder(std::string_view name) : ScratchFolder(name) { SetDosCurrentDirectory(path); }
+    ~TempFolder() { SetDosCurrentDirectory({}); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 };
 
 // A whole file's bytes; empty when it cannot be read.

@@ -355,7 +355,7 @@ TEST_F(ComputerTurnTest, TargetMustStandBeyondTheRadius) {
         });
 }
 
-// Our way out: no opponent can ever be a target, so the computer gives up its shot.
+// No opponent can ever be a target, so the computer gives up its shot.
 TEST_F(ComputerTurnTest, NoPossibleTargetGivesUpTheShot) {
     struct Case {
         const char* name;
