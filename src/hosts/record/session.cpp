@@ -63,10 +63,10 @@ int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder
     fs::path path;
     std::FILE* out = OpenRecording(file, path);
     if (out == nullptr) {
-        std::fprintf(stderr, "kovrel: no recording of this game (cannot write %s)\n",
+        std::fprintf(stderr, "kovrel: no recording of this game: cannot write %s\n",
                      path.empty() ? "the recordings folder" : path.c_str());
         SetFixedSeed(true, seed);
-        return program();
+        return RunOnHost(host, program);
     }
     RecordingHeader header = NewRecordingHeader(dataFolder, seed);
     header.soundOff = soundOff;
