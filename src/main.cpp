@@ -16,7 +16,7 @@
 #include "program/game_folder.h"
 #include "program/game_icon.h"
 #include "program/launch.h"
-#include "program/window_titles.h"
+#include "titles/place_titles.h"
 
 namespace kovrel {
 

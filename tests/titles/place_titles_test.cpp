@@ -1,4 +1,4 @@
-#include "program/window_titles.h"
+#include "titles/place_titles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,30 @@ namespace kovrel {
 
 namespace {
 
+// The page offers a button for every key a place names, and none for a key it does not; a place that
+// reads keys alone takes a tap on the screen for one.
+void ExpectButtonsForKeys(const std::string& label) {
+    const PlaceGuide guide = GuideOf(label);
+    const auto names = [&](const char* key) { return guide.keys.find(key) != std::string::npos; };
+    const auto offers = [&](unsigned control) { return (guide.controls & control) != 0; };
+    const std::string place = Utf8FromCp437(label);
+    EXPECT_EQ(offers(ControlLeftRight), names("←")) << place;
+    EXPECT_EQ(offers(ControlUpDown), names("↑")) << place;
+    EXPECT_EQ(offers(ControlWeapon), names("PgPréc")) << place;
+    EXPECT_EQ(offers(ControlHelp), names("F1")) << place;
+    EXPECT_EQ(offers(ControlTyping), names("tapez")) << place;
+    EXPECT_EQ(offers(ControlTapKey), names("une touche") && !names("clic")) << place;
+    // Any key goes on where a key is named; a turn's Entrée fires.
+    EXPECT_EQ(offers(ControlEnter) || offers(ControlFire), names("Entrée") || names("une touche")) << place;
+    EXPECT_EQ(offers(ControlFire), names("Entrée tir")) << place;
+    // A turn takes Échap (its options) and ; : (moving) beside the keys its title has room for.
+    const bool turn = label.starts_with("turn:");
+    EXPECT_EQ(offers(ControlEscape), names("Échap") || turn) << place;
+    EXPECT_EQ(offers(ControlMove), names("; :") || turn) << place;
+}
+
 // The labels as the game names them (code page 437), and the title each gives.
-TEST(WindowTitles, EachPlaceTellsWhereThePlayerIsAndItsKeys) {
+TEST(PlaceTitles, EachPlaceTellsWhereThePlayerIsAndItsKeys) {
     ResetAllRecords();
     Players[1].name = "Joueur 2";
     Players[3].name = Dos("Hélène");
@@ -50,7 +72,12 @@ TEST(WindowTitles, EachPlaceTellsWhereThePlayerIsAndItsKeys) {
         {"walking", "Kovrel"},
         {"", "Kovrel"},
     };
-    for (const auto& [label, title] : cases) EXPECT_EQ(WindowTitle(label), title) << Utf8FromCp437(label);
+    for (const auto& [label, title] : cases) {
+        EXPECT_EQ(WindowTitle(label), title) << Utf8FromCp437(label);
+        EXPECT_EQ(KeysLine(label).empty() ? "Kovrel" : "Kovrel — " + KeysLine(label), title)
+            << Utf8FromCp437(label);
+        ExpectButtonsForKeys(label);
+    }
     ResetAllRecords();
 }
 
