@@ -71,6 +71,7 @@ void WritePrompt(const PString& prompt, int colour) {
 void PlaceWithMouse(int index, Cursor& cursor) {
     Player& p = Players[index];
     const std::string label = PlaceLabel(index);
+    InputSeat(index + 1);
     WaitForButtonsUp(label);
     const PString prompt = PlacementPrompt(p.name);
     WritePrompt(prompt, White);
@@ -116,6 +117,7 @@ void PlaceTanks() {
             PlaceAtRandom();
         else
             PlaceAllWithMouse();
+        InputSeat(OpenerSeat);
     } while (MessageBox(Dos("Emplacement des joueurs"), Dos("Toutes les positions OK ?"), ButtonsYesNo, 0) !=
              0);
 }

@@ -8,6 +8,7 @@
 #include "battlefield/tanks.h"
 #include "game/startup.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/random.h"
 #include "records/float48.h"
 #include "records/records.h"
@@ -235,6 +236,7 @@ void PlayRound() {
     do {
         PlayTurn();
     } while (LivingTanks() > 1 && Match.roundsLeft > 0);
+    InputSeat(OpenerSeat); // the end-of-round menu, the statistics
     Match.terrainReady = 0;
     if (Match.roundsLeft == Match.roundsLeftAtTurnStart) --Match.roundsLeft;
     if (Match.roundsLeft <= 0) return;
@@ -268,7 +270,11 @@ void PlayTurn() {
     // Deliberately: a no-break space read during a computer turn or a guided flight holds that turn's
     // shot only. Left over, it would hold every later shot of every player until another was read.
     Match.lastKey = NoKey;
-    if (Current().human == 1)
+    // The turn and everything it leads to (its shot, the boxes it opens) are the player's own; a
+    // computer's turn is the opener's.
+    const bool human = Current().human == 1;
+    InputSeat(human ? Match.currentPlayer + 1 : OpenerSeat);
+    if (human)
         HumanTurn();
     else
         ComputerTurn();

@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "ui/menus.h"
@@ -107,6 +108,7 @@ PString FindDriverDirectory() {
 }
 
 [[noreturn]] void RunProgram() {
+    InputSeat(OpenerSeat);
     SetMenuLayout(100, 80, 60, 20);
     TitleScreen();
     Initialise();

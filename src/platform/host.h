@@ -31,7 +31,14 @@ class Host {
     virtual void MouseWarped(int /*x*/, int /*y*/) {}
     virtual void SpeakerChanged(unsigned /*frequency*/) {}
     virtual void VideoModeChanged() {}
+    // Whose input the game reads from now on (OpenerSeat, or a player's number from 1): a host that
+    // shares the game between machines lets that seat's machine speak. Not a counted call: the seat
+    // holds from the call after the last one made.
+    virtual void InputSeat(int /*seat*/) {}
 };
+
+// The seat of the screens that belong to nobody's turn: the title, the menus, the computer's turns.
+constexpr int OpenerSeat = 0;
 
 void SetHost(Host* host); // nullptr: a host that does nothing, with a clock that never moves
 Host& CurrentHost();
@@ -49,6 +56,9 @@ inline void FlightStep() {
 }
 inline void PollPoint() {
     CurrentHost().PollPoint();
+}
+inline void InputSeat(int seat) {
+    CurrentHost().InputSeat(seat);
 }
 
 // Steps of a flight shown per displayed frame: a power-20, 45-degree shell (about 2,830 steps)
