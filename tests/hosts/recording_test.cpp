@@ -140,6 +140,31 @@ TEST(Recording, ALogCutShortReplaysToItsEndAndSaysSo) {
     }
 }
 
+// A disk that fills and is freed again: the writes after the first that failed are lost too, so the
+// log is the game's beginning, which replays as cut short rather than as a game that went elsewhere.
+TEST(Recording, AfterAWriteFailsNothingMoreIsWritten) {
+    ReplayOptions options;
+    options.seed = 7;
+    ::testing::internal::CaptureStderr();
+    const RecordedRun cut = RecordScript(Game, options, [](int write) { return write == 20; });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(cut.status, 0);
+    EXPECT_EQ(said,
+              "kovrel: the recording cannot be written on: it ends here, the game goes on unrecorded\n");
+
+    const Recording whole = Parsed(Recorded().log);
+    const Recording recording = Parsed(cut.log);
+    ASSERT_FALSE(recording.complete);
+    ASSERT_GT(recording.entries.size(), 10u);
+    ASSERT_LT(recording.entries.size(), whole.entries.size());
+    EXPECT_EQ(RecordingText({recording.header,
+                             {whole.entries.begin(), whole.entries.begin() + static_cast<std::ptrdiff_t>(
+                                                                                 recording.entries.size())}}),
+              cut.log);
+    const PlayedRun played = PlayLogText(cut.log);
+    EXPECT_EQ(played.report.end, PlaybackEnd::CutShort) << played.summary;
+}
+
 TEST(Recording, ALogFromAnotherBuildOrDataSetIsRefused) {
     const RecordingHeader header = Parsed(Recorded().log).header;
     const BuildIdentity here = ThisBuild(KOVREL_GAME_DIR);

@@ -1,7 +1,5 @@
 #include "support/recording_runner.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "game/startup.h"
@@ -13,19 +11,20 @@
 
 namespace kovrel {
 
-RecordedRun RecordScript(std::string_view script, const ReplayOptions& options) {
+RecordedRun RecordScript(std::string_view script, const ReplayOptions& options,
+                         const std::function<bool(int write)>& lost) {
     RecordedRun run;
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
+    int writes = 0;
+    const LogWriter write = [&](std::string_view text) {
+        if (lost && lost(writes++)) return false;
+        run.log += text;
+        return true;
+    };
     SetRecordsText(StateJson);
     const RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
     run.status = RunReplayProgram(
-        script, [&] { return RunRecorded(CurrentHost(), out, header, KovrelMain); }, options);
+        script, [&] { return RunRecorded(CurrentHost(), write, header, KovrelMain); }, options);
     run.finalState = StateJson("");
-    std::fclose(out);
-    run.log.assign(buffer, size);
-    std::free(buffer);
     return run;
 }
 

@@ -2,6 +2,7 @@
 // scripted host), and a log replayed on the headless host.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,10 @@ struct RecordedRun {
 };
 
 // Runs the whole program under the script, recording it; the header is this build's with the seed of
-// options and the data files of the game folder.
-RecordedRun RecordScript(std::string_view script, const ReplayOptions& options = {});
+// options and the data files of the game folder. The writes that lost turns down (by their number,
+// from 0) fail, as on a full disk.
+RecordedRun RecordScript(std::string_view script, const ReplayOptions& options = {},
+                         const std::function<bool(int write)>& lost = {});
 
 struct PlayedRun {
     PlaybackReport report;

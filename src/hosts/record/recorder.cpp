@@ -1,5 +1,9 @@
 #include "hosts/record/recorder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/dos.h"
@@ -9,8 +13,20 @@
 
 namespace kovrel {
 
-RecordingHost::RecordingHost(Host& inner, std::FILE* out, const RecordingHeader& header)
-    : inner_(inner), out_(out), pending_(HeaderText(header)) {
+LogWriter FileLogWriter(int fd) {
+    return [fd](std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+}
+
+RecordingHost::RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header)
+    : inner_(inner), write_(std::move(write)), pending_(HeaderText(header)) {
     Flush();
 }
 
@@ -54,12 +70,18 @@ void RecordingHost::Note(EntryKind kind, std::int64_t a, std::int64_t b) {
     standing_ = 0;
 }
 
+// A log with a gap would replay as a game that went elsewhere: after the first piece lost, the log
+// stays as it was, a log cut short.
 void RecordingHost::Flush() {
-    if (pending_.empty() || out_ == nullptr) return;
-    const bool written =
-        std::fwrite(pending_.data(), 1, pending_.size(), out_) == pending_.size() && std::fflush(out_) == 0;
-    if (!written && !failed_) std::fprintf(stderr, "kovrel: the recording cannot be written on\n");
-    failed_ = failed_ || !written;
+    if (!failed_ && !pending_.empty()) {
+        const bool full = written_ + pending_.size() > MaxRecordingBytes;
+        if (full || !write_(pending_)) {
+            failed_ = true;
+            std::fprintf(stderr, "kovrel: the recording %s: it ends here, the game goes on unrecorded\n",
+                         full ? "has reached its largest size" : "cannot be written on");
+        }
+        written_ += pending_.size();
+    }
     pending_.clear();
 }
 
@@ -131,10 +153,10 @@ void RecordingHost::Finish(int status) {
     Flush();
 }
 
-int RunRecorded(Host& inner, std::FILE* out, const RecordingHeader& header,
+int RunRecorded(Host& inner, const LogWriter& write, const RecordingHeader& header,
                 const std::function<int()>& program) {
     SetFixedSeed(true, header.seed);
-    RecordingHost recorder(inner, out, header);
+    RecordingHost recorder(inner, write, header);
     const int status = RunOnHost(recorder, program);
     recorder.Finish(status);
     return status;

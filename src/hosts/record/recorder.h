@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,10 +13,19 @@
 
 namespace kovrel {
 
+// Where a log goes, a piece at a time as the game writes it (at every wait point); false when a piece
+// could not be written whole.
+using LogWriter = std::function<bool(std::string_view text)>;
+
+// Writes into the open file fd, which stays the caller's.
+LogWriter FileLogWriter(int fd);
+
 class RecordingHost final : public Host {
   public:
-    // Writes the header at once. out stays the caller's; it is flushed at every wait point.
-    RecordingHost(Host& inner, std::FILE* out, const RecordingHeader& header);
+    // Writes the header at once. After a piece that could not be written, or one that would take the
+    // log past MaxRecordingBytes, nothing more is written (said once on standard error): what is
+    // there stays a log cut short, which replays up to its end.
+    RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header);
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -42,8 +50,9 @@ class RecordingHost final : public Host {
     void Flush();
 
     Host& inner_;
-    std::FILE* out_;
+    LogWriter write_;
     std::string pending_; // lines not yet written
+    std::size_t written_ = 0;
     std::uint64_t calls_ = 0;
     std::uint64_t lastIndex_ = 0;
     std::int64_t lastClock_ = 0;
@@ -53,9 +62,9 @@ class RecordingHost final : public Host {
     bool failed_ = false;
 };
 
-// Runs program (the whole game, from its entry) with the header's seed, recorded into out on its way
-// to inner, and puts the host before it back afterwards. Returns the program's exit status.
-int RunRecorded(Host& inner, std::FILE* out, const RecordingHeader& header,
+// Runs program (the whole game, from its entry) with the header's seed, recorded through write on its
+// way to inner, and puts the host before it back afterwards. Returns the program's exit status.
+int RunRecorded(Host& inner, const LogWriter& write, const RecordingHeader& header,
                 const std::function<int()>& program);
 
 // A header for this build, with the data files of dataFolder, the seed and the date of now.

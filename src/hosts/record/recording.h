@@ -14,6 +14,10 @@ namespace kovrel {
 
 constexpr int RecordingFormat = 1;
 
+// Larger than any game: a typical one writes about 3 KB a minute, one with the pointer moving all the
+// time about 100 KB. A longer log is refused unread, and the recorder stops short of it.
+constexpr std::size_t MaxRecordingBytes = std::size_t{32} << 20;
+
 struct RecordingHeader {
     int format = RecordingFormat;
     std::string program; // the program's version

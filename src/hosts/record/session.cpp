@@ -16,20 +16,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file to record into; the automatic ones keep the folder at its last ten.
-std::FILE* OpenRecording(const fs::path& file, fs::path& path) {
-    path = file;
-    if (path.empty()) {
-        const fs::path folder = RecordingsFolder();
-        if (folder.empty()) return nullptr;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        path = DatedRecordingPath(folder, std::time(nullptr));
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out != nullptr) KeepLatestRecordings(folder);
-        return out;
+// The file to record into: the one named, or a new dated one of the recordings folder, which then
+// keeps its last ten.
+RecordingFile OpenRecording(const fs::path& named) {
+    if (!named.empty()) return OpenNamedRecording(named);
+    const fs::path folder = RecordingsFolder();
+    RecordingFile file;
+    if (folder.empty()) {
+        file.problem = "neither XDG_DATA_HOME nor HOME is set";
+        return file;
     }
-    return std::fopen(path.c_str(), "wb");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        file.problem = "cannot make the folder " + folder.string() + ": " + ec.message();
+        return file;
+    }
+    file = CreateDatedRecording(folder, std::time(nullptr));
+    if (file.fd >= 0) KeepLatestRecordings(folder);
+    return file;
 }
 
 } // namespace
@@ -60,19 +65,15 @@ LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool a
 
 int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder, std::uint32_t seed,
                     bool soundOff, const std::function<int()>& program) {
-    fs::path path;
-    std::FILE* out = OpenRecording(file, path);
-    if (out == nullptr) {
-        std::fprintf(stderr, "kovrel: no recording of this game: cannot write %s\n",
-                     path.empty() ? "the recordings folder" : path.c_str());
+    const RecordingFile log = OpenRecording(file);
+    if (log.fd < 0) {
+        std::fprintf(stderr, "kovrel: no recording of this game: %s\n", log.problem.c_str());
         SetFixedSeed(true, seed);
         return RunOnHost(host, program);
     }
     RecordingHeader header = NewRecordingHeader(dataFolder, seed);
     header.soundOff = soundOff;
-    const int status = RunRecorded(host, out, header, program);
-    std::fclose(out);
-    return status;
+    return RunRecorded(host, FileLogWriter(log.fd), header, program);
 }
 
 } // namespace kovrel

@@ -17,10 +17,11 @@ enum class LogLoaded { Ready, Unreadable, Refused };
 LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem::path& dataFolder,
                         bool anyBuild, const char* who, Recording& recording);
 
-// Runs program on host, recorded into file, or when file is empty into a new dated file of the
-// recordings folder (the oldest beyond the last ten removed). A recording that cannot be opened
-// is said on standard error and the game runs all the same. soundOff notes a game begun with its
-// sound off, which a replay must begin alike. Returns the program's exit status.
+// Runs program on host, recorded into file (see OpenNamedRecording), or when file is empty into a new
+// dated file of the recordings folder (the oldest finished beyond the last ten removed). A recording
+// that cannot be opened is said in one line on standard error and the game runs unrecorded. soundOff
+// notes a game begun with its sound off, which a replay must begin alike. Returns the program's exit
+// status.
 int RunRecordedGame(Host& host, const std::filesystem::path& file, const std::filesystem::path& dataFolder,
                     std::uint32_t seed, bool soundOff, const std::function<int()>& program);
 
