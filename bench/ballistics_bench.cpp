@@ -76,7 +76,7 @@ BENCHMARK(BM_ShellFlight)->Unit(benchmark::kMicrosecond);
 void BM_BlastCraterRedraw(benchmark::State& state) {
     FreshBattlefield();
     const auto ground = Terrain;
-    Match.activeWeapon = 3; // the widest shell blast, radius 80
+    Match.activeWeapon = ShellClass4; // the widest shell blast, radius 80
     for (auto _ : state) {
         Terrain = ground;
         Match.shotX = 320;

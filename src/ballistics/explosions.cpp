@@ -68,7 +68,7 @@ void BlastDisc(int x, int y, int radius) {
     PieSlice(x, y, 0, 360, radius);
 }
 
-void Explode(int x, int y, int kind) {
+void Explode(int x, int y, WeaponKind kind) {
     const int radius = Weapons[kind].radius;
     SetRGBPalette(FlashColour, 255, 255, 255);
     SetColor(FlashColour);
@@ -87,7 +87,7 @@ void Explode(int x, int y, int kind) {
     BlastDisc(x, y, radius);
 }
 
-void ExplosionFrame(int x, int y, int kind, int step) {
+void ExplosionFrame(int x, int y, WeaponKind kind, int step) {
     SetColor(FlashColour);
     SetFillStyle(SolidFill, FlashColour);
     SetFlashGrey(step);

@@ -20,7 +20,7 @@ namespace {
 
 // The kinds that leave the rest of the shot to their own flights. True when this step ends the call.
 bool EndsEarly(Float48 t, int py) {
-    const int kind = Match.activeWeapon;
+    const WeaponKind kind = Match.activeWeapon;
     if (IsGuided(kind)) return t > Weapons[kind].count && Match.guidedFlight == 0;
     if (kind == FragmentationBomb) return Match.shotY > Terrain[Match.shotX] - 50 && Match.shotY > py;
     if (kind == ClusterBomb && Match.shotLanded == 1) {

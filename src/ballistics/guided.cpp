@@ -19,7 +19,7 @@ namespace kovrel {
 namespace {
 
 // Its flash is the cluster bomb's; the damage and the crater stay the fired kind's own.
-constexpr int GuidedFlashKind = ClusterBomb;
+constexpr WeaponKind GuidedFlashKind = ClusterBomb;
 constexpr int LastLegPower = 10;
 
 struct GuidedPath {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int MaxSubProjectiles = 10;
 // The cluster bomb's first impact flashes with the homing missile's disc while its bomblets rise.
-constexpr int ClusterFlashKind = HomingMissile;
+constexpr WeaponKind ClusterFlashKind = HomingMissile;
 constexpr int ClusterFlashFrames = 16;
 constexpr std::array<int, 6> JointFlashSteps = {0, 3, 6, 9, 12, 15};
 

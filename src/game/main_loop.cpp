@@ -127,7 +127,7 @@ void MainMenu() {
     for (;;) {
         for (int i = 0; i <= Options.lastPlayer; ++i) {
             Players[i].power = 20;
-            Players[i].weapon = 0;
+            Players[i].weapon = ShellClass1;
             Players[i].health = 100;
         }
         if (Options.cumulate == 0)
@@ -182,7 +182,7 @@ void FireShot() {
     Match.guidedFlight = 0;
     Match.subCount = Weapons[me.weapon].count;
     const Point tip = BarrelTip(me.x, me.y, me.angle);
-    const int kind = Match.activeWeapon;
+    const WeaponKind kind = Match.activeWeapon;
     switch (kind) {
     case Mirv:
     case Airstrike: FlySubProjectiles(PauseFlightForOptions); break;
@@ -294,7 +294,7 @@ void SettleRound() {
         p.y = static_cast<std::int16_t>(TankRestRow(p.x));
         p.angle = 160;
         p.power = 20;
-        p.weapon = 0;
+        p.weapon = ShellClass1;
     }
 }
 

@@ -54,7 +54,7 @@ void ResetPlayer(int index) {
     p.health = 100;
     p.angle = 160;
     p.power = 20;
-    p.weapon = 0;
+    p.weapon = ShellClass1;
     p.roundVictims = 0;
     p.credits = Options.startCredits;
     p.inventory = StartInventory;
@@ -81,7 +81,7 @@ void FillWeaponTable() {
         Weapons[kind++] = {Dos(w.name), w.force, w.radius, w.weight, w.count, w.price};
 }
 
-bool ForSale(int kind) {
+bool ForSale(WeaponKind kind) {
     return Weapons[kind].price > 0;
 }
 
@@ -112,8 +112,8 @@ void FillMenuItems() {
     StartOptionItems[3].enabled = 0; // a heading
     for (int i = 0; i < MaxPlayers; ++i) PlayerNameItems[i] = {Players[i].name, 1};
     PlayerNameItems[8] = {"Annuler", 1};
-    for (int i = 0; i < WeaponKinds; ++i)
-        WeaponItems[i] = {Weapons[i].name, ForSale(i) ? std::uint8_t{1} : std::uint8_t{0}};
+    for (const WeaponKind kind : AllWeaponKinds)
+        WeaponItems[kind] = {Weapons[kind].name, ForSale(kind) ? std::uint8_t{1} : std::uint8_t{0}};
     for (int i = 0; i < NumberItems.size(); ++i) NumberItems[i] = {std::to_string(i + 1), 1};
 }
 

@@ -40,16 +40,23 @@ enum WeaponKind : std::int16_t {
     Kamikaze
 };
 
+// Every kind, in the order of the weapon table.
+constexpr auto AllWeaponKinds = [] {
+    std::array<WeaponKind, WeaponKinds> kinds{};
+    for (std::size_t i = 0; i < kinds.size(); ++i) kinds[i] = static_cast<WeaponKind>(i);
+    return kinds;
+}();
+
 // The four shell classes never run out: no shot uses them up.
-constexpr bool IsShell(int kind) {
+constexpr bool IsShell(WeaponKind kind) {
     return kind >= ShellClass1 && kind <= ShellClass4;
 }
 // The kinds fired at a point the player clicks (the computer picks it).
-constexpr bool IsTargetWeapon(int kind) {
+constexpr bool IsTargetWeapon(WeaponKind kind) {
     return kind == Airstrike || kind == HomingMissile || kind == Pigeon;
 }
 // The kinds that hand over from a shell to a straight path to their target.
-constexpr bool IsGuided(int kind) {
+constexpr bool IsGuided(WeaponKind kind) {
     return kind == HomingMissile || kind == Pigeon;
 }
 
@@ -62,7 +69,7 @@ struct Player {
     std::uint8_t human = 0;
     std::int16_t power = 0;
     std::int16_t angle = 0;
-    std::int16_t weapon = 0;
+    WeaponKind weapon = ShellClass1;
     std::int16_t roundVictims = 0;
     std::int16_t credits = 0;
     Table<std::int16_t, WeaponKinds> inventory{};
@@ -100,7 +107,7 @@ struct GameOptions {
 
 struct MatchState {
     std::int16_t currentPlayer = 0;
-    std::int16_t activeWeapon = 0;
+    WeaponKind activeWeapon = ShellClass1;
     std::int16_t wind = 0;
     std::int16_t roundsLeft = 0;
     std::int16_t roundsLeftAtTurnStart = 0;
@@ -157,7 +164,7 @@ extern Table<MenuItem, 41> NumberItems;
 void ResetPlayer(int index);
 void FillWeaponTable();
 // A kind the shop sells.
-bool ForSale(int kind);
+bool ForSale(WeaponKind kind);
 // The records hold 16-bit counts, and a game cumulated over many rounds reaches their top: a sum past
 // the largest (or the smallest) 16-bit value stays there. Deliberately so: the count would otherwise
 // wrap round and turn negative (credits, statistics, power).

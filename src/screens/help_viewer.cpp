@@ -21,7 +21,7 @@ constexpr std::uint8_t EndOfText = 26;
 constexpr int TextLeft = 90;
 constexpr int TextTop = 120;
 
-PString HelpFileName(int kind) {
+PString HelpFileName(HelpKind kind) {
     switch (kind) {
     case HelpMainMenu: return "AideMenu.txt";
     case HelpStartOptions: return "AideOptJ.txt";
@@ -74,7 +74,7 @@ void DrawHelpFile(const PString& fileName) {
 
 } // namespace
 
-void HelpViewer(int kind) {
+void HelpViewer(HelpKind kind) {
     while (KeyPressed()) ReadKey();
     const PString fileName = HelpFileName(kind);
     DrawFrameAndTitle();

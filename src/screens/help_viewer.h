@@ -5,6 +5,6 @@ namespace kovrel {
 
 enum HelpKind : int { HelpTurn = 0, HelpMainMenu = 1, HelpStartOptions = 2 };
 
-void HelpViewer(int kind);
+void HelpViewer(HelpKind kind);
 
 } // namespace kovrel

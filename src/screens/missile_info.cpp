@@ -25,7 +25,7 @@ PString Figure(int value) {
     return value == -1 ? PString(1, static_cast<char>(157)) : std::to_string(value);
 }
 
-PString Remark(int kind) {
+PString Remark(WeaponKind kind) {
     const Weapon& w = Weapons[kind];
     if (IsShell(kind)) return "Ca fait boum";
     if (kind == ClusterBomb || kind == Pigeon) return std::to_string(w.count) + " (accrochage)";
@@ -34,17 +34,17 @@ PString Remark(int kind) {
     return "Ca fait mal !";
 }
 
-void DrawWeaponRow(int i) {
-    const Weapon& w = Weapons[i];
-    const int y = 140 + 20 * i;
-    Line(72, 150 + 20 * i, 568, 150 + 20 * i);
-    for (int x : {250, 300, 350, 400, 450}) Line(x, 130 + 20 * i, x, 150 + 20 * i);
+void DrawWeaponRow(WeaponKind kind) {
+    const Weapon& w = Weapons[kind];
+    const int y = 140 + 20 * kind;
+    Line(72, 150 + 20 * kind, 568, 150 + 20 * kind);
+    for (int x : {250, 300, 350, 400, 450}) Line(x, 130 + 20 * kind, x, 150 + 20 * kind);
     OutTextXY(Columns[0].x, y, w.name);
     OutTextXY(Columns[1].x, y, std::to_string(w.force));
     OutTextXY(Columns[2].x, y, std::to_string(w.radius));
     OutTextXY(Columns[3].x, y, Figure(w.weight));
     OutTextXY(Columns[4].x, y, Figure(w.price));
-    OutTextXY(Columns[5].x, y, Remark(i));
+    OutTextXY(Columns[5].x, y, Remark(kind));
 }
 
 } // namespace
@@ -56,7 +56,7 @@ void MissileInfoScreen() {
     SetColor(LightGreen);
     Line(71, 130, 569, 130);
     for (const Column& c : Columns) OutTextXY(c.x, 120, c.heading);
-    for (int i = 0; i < WeaponKinds; ++i) DrawWeaponRow(i);
+    for (const WeaponKind kind : AllWeaponKinds) DrawWeaponRow(kind);
     WaitForKeyOrButton("key:missiles");
 }
 

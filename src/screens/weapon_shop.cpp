@@ -52,11 +52,12 @@ void DrawHeading(const Player& p) {
                    {LightGreen, " credits"}});
 }
 
-int ChooseKind() {
+WeaponKind ChooseKind() {
     const PString prompt = "Choisissez l'arme : ";
     WriteRow(170, {{LightGreen, prompt}});
     const int x = TextLeft + TextWidth(prompt);
-    const int k = ChoiceList(x, 165, "Armes disponibles :", WeaponItems, Kamikaze, ClusterBomb);
+    const auto k = static_cast<WeaponKind>(
+        ChoiceList(x, 165, "Armes disponibles :", WeaponItems, Kamikaze, ClusterBomb));
     SetColor(LightRed);
     OutTextXY(x, 170, Weapons[k].name);
     return k;
@@ -74,7 +75,7 @@ int ChooseQuantity(int n) {
     return c;
 }
 
-void Buy(Player& p, int kind, int units) {
+void Buy(Player& p, WeaponKind kind, int units) {
     const Weapon& w = Weapons[kind];
     AddTo(p.credits, -w.price * units);
     AddTo(p.inventory[kind], units);
@@ -90,7 +91,7 @@ void Buy(Player& p, int kind, int units) {
 // One purchase and the question after it: 0 to buy again, 1 to leave.
 int Purchase(Player& p) {
     DrawHeading(p);
-    const int k = ChooseKind();
+    const WeaponKind k = ChooseKind();
     const Weapon& w = Weapons[k];
     WriteRow(190, {{LightGreen, "Il vous reste "},
                    {LightRed, std::to_string(p.inventory[k])},

@@ -127,7 +127,8 @@ bool FeedDigit(std::uint8_t digit) {
 void FeedLetter(std::uint8_t letter) {
     Append(letter);
     if (buffer == ArsenalWord) {
-        for (int kind = ShellClass1; kind <= HumanBomb; ++kind) Current().inventory[kind] = 99;
+        for (const WeaponKind kind : AllWeaponKinds)
+            if (kind != Kamikaze) Current().inventory[kind] = 99;
         buffer.clear();
     }
 }

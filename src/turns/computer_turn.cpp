@@ -66,7 +66,7 @@ int ColumnsApart(int a, int b) {
 void DrawWeapon() {
     Player& me = Current();
     do {
-        me.weapon = static_cast<std::int16_t>(Random(HumanBomb));
+        me.weapon = static_cast<WeaponKind>(Random(HumanBomb));
         Match.activeWeapon = me.weapon;
     } while (me.inventory[me.weapon] < 1);
 }

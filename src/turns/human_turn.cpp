@@ -22,7 +22,7 @@ namespace {
 void NextWeaponInStock(int step) {
     Player& me = Current();
     do {
-        me.weapon = static_cast<std::int16_t>((me.weapon + step + WeaponKinds) % WeaponKinds);
+        me.weapon = static_cast<WeaponKind>((me.weapon + step + WeaponKinds) % WeaponKinds);
     } while (me.inventory[me.weapon] < 1);
     Match.activeWeapon = me.weapon;
 }
@@ -36,7 +36,7 @@ void StartTurn() {
     for (auto& count : me.inventory)
         if (count < 0) count = 0;
     while (me.inventory[Match.activeWeapon] <= 0) {
-        me.weapon = static_cast<std::int16_t>((me.weapon + 1) % WeaponKinds);
+        me.weapon = static_cast<WeaponKind>((me.weapon + 1) % WeaponKinds);
         Match.activeWeapon = me.weapon;
     }
     DrawStatusLine(Match.currentPlayer, White);

@@ -16,8 +16,8 @@ namespace kovrel {
 
 namespace {
 
-void AimBlast(int kind, int x, int y) {
-    Match.activeWeapon = static_cast<std::int16_t>(kind);
+void AimBlast(WeaponKind kind, int x, int y) {
+    Match.activeWeapon = kind;
     Match.shotX = static_cast<std::int16_t>(x);
     Match.shotY = static_cast<std::int16_t>(y);
 }
@@ -47,7 +47,7 @@ TEST_F(CraterTest, OneColumnOfTheCircle) {
     };
     for (const Case& c : cases) {
         FlatGround(c.ground);
-        AimBlast(0, 320, c.centreRow);
+        AimBlast(ShellClass1, 320, c.centreRow);
         DigCrater();
         EXPECT_EQ(Terrain[320 + c.offset], c.row) << c.what;
         EXPECT_EQ(Terrain[320 - c.offset], c.row) << c.what;
@@ -56,7 +56,7 @@ TEST_F(CraterTest, OneColumnOfTheCircle) {
 
 TEST_F(CraterTest, WrapsAcrossTheEdge) {
     FlatGround(300);
-    AimBlast(0, 630, 300);
+    AimBlast(ShellClass1, 630, 300);
     DigCrater();
     EXPECT_EQ(Terrain[630], 320);
     EXPECT_EQ(Terrain[0], 317); // column 640, 10 from the centre
@@ -72,18 +72,19 @@ using DamageTest = BattlefieldTest;
 TEST_F(DamageTest, FallsLinearlyFromTheCentreToTheRim) {
     struct Case {
         const char* what;
-        int kind, tankX, tankY, blastX, blastY, damage, hits;
+        WeaponKind kind;
+        int tankX, tankY, blastX, blastY, damage, hits;
     };
     const Case cases[] = {
-        {"centre", 0, 300, 393, 300, 393, 30, 1},
-        {"10 to the side", 0, 300, 393, 310, 393, 15, 1},
-        {"10 above", 0, 300, 393, 300, 383, 15, 1},
-        {"on the rim: no damage, still a hit", 0, 300, 393, 312, 409, 0, 1},
-        {"just outside", 0, 300, 393, 321, 393, 0, 0},
-        {"far below a blast over it", 0, 300, 393, 300, 360, 0, 0},
-        {"blast at 630 sees column 5 as 645", 0, 5, 393, 630, 393, 8, 1},
-        {"blast at 5 sees column 630 as -10", 0, 630, 393, 5, 393, 8, 1},
-        {"class 4 shell", 3, 300, 393, 340, 393, 8, 1},
+        {"centre", ShellClass1, 300, 393, 300, 393, 30, 1},
+        {"10 to the side", ShellClass1, 300, 393, 310, 393, 15, 1},
+        {"10 above", ShellClass1, 300, 393, 300, 383, 15, 1},
+        {"on the rim: no damage, still a hit", ShellClass1, 300, 393, 312, 409, 0, 1},
+        {"just outside", ShellClass1, 300, 393, 321, 393, 0, 0},
+        {"far below a blast over it", ShellClass1, 300, 393, 300, 360, 0, 0},
+        {"blast at 630 sees column 5 as 645", ShellClass1, 5, 393, 630, 393, 8, 1},
+        {"blast at 5 sees column 630 as -10", ShellClass1, 630, 393, 5, 393, 8, 1},
+        {"class 4 shell", ShellClass4, 300, 393, 340, 393, 8, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -102,7 +103,7 @@ TEST_F(DamageTest, FallsLinearlyFromTheCentreToTheRim) {
 TEST_F(DamageTest, KamikazeAtItsOwnPositionEliminatesItself) {
     PlaceTank(0, 300, 393);
     PushCharacter(' ');
-    AimBlast(11, 300, 393);
+    AimBlast(Kamikaze, 300, 393);
     ApplyBlastDamage();
     EXPECT_EQ(Players[0].health, 100 - 150);
     EXPECT_EQ(Players[0].damageDealt, 150);
@@ -130,7 +131,7 @@ TEST_F(DamageTest, EliminationsAreAnnouncedInSlotOrderEachWaitingForAKey) {
         if (shownAtWait.empty() || shownAtWait.back() != rows) shownAtWait.push_back(rows);
         PushCharacter(' ');
     };
-    AimBlast(0, 306, 393);
+    AimBlast(ShellClass1, 306, 393);
     ApplyBlastDamage();
     EXPECT_EQ(shownAtWait, (std::vector<std::vector<int>>{{1}, {1, 3}}));
     EXPECT_EQ(std::count(host.waits.begin(), host.waits.end(), "key:eliminated"), 2);
@@ -163,7 +164,7 @@ TEST_F(FlashTest, ExplodeFlashesGreysOnBothSidesThenErases) {
         if (!seenAtFirstPause.empty()) return;
         seenAtFirstPause = {GetPixel(630, 350), GetPixel(645 - 640, 350), GetPixel(300, 350), Grey()};
     };
-    Explode(630, 350, 0);
+    Explode(630, 350, ShellClass1);
     EXPECT_EQ(seenAtFirstPause, (std::vector<int>{Magenta, Magenta, ground, 255}));
     EXPECT_EQ(Grey(), 195);
     EXPECT_EQ(GetPixel(630, 350), Black);
@@ -177,10 +178,10 @@ TEST_F(FlashTest, ExplodeFlashesGreysOnBothSidesThenErases) {
 }
 
 TEST_F(FlashTest, FrameStaysOnScreenAtItsGreyWithTheRumble) {
-    ExplosionFrame(10, 200, 8, 6);
+    ExplosionFrame(10, 200, HomingMissile, 6);
     EXPECT_EQ(Grey(), 255 - 24);
     EXPECT_EQ(GetPixel(10, 200), Magenta);
-    EXPECT_EQ(GetPixel(30, 200), Magenta);      // radius of kind 8: 20
+    EXPECT_EQ(GetPixel(30, 200), Magenta);      // a homing missile's radius: 20
     EXPECT_EQ(GetPixel(640 - 5, 200), Magenta); // the copy across the left edge
     EXPECT_EQ(GetPixel(640 - 15, 200), Black);
     EXPECT_EQ(GetPixel(33, 200), Black);
@@ -190,7 +191,7 @@ TEST_F(FlashTest, FrameStaysOnScreenAtItsGreyWithTheRumble) {
 
     Options.soundOn = 0;
     NoSound();
-    ExplosionFrame(320, 200, 0, 0);
+    ExplosionFrame(320, 200, ShellClass1, 0);
     EXPECT_EQ(Grey(), 255);
     EXPECT_EQ(GetPixel(10, 200), Magenta); // the first frame is not erased
     EXPECT_EQ(SpeakerFrequency(), 0u);

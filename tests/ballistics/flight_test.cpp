@@ -154,11 +154,11 @@ TEST_F(FlyShellTest, GuidedKindsHandOverAfterTheirFlightTime) {
         t += 0.01;
         ++firstStepPastCount;
     }
-    for (int kind : {8, 9}) {
+    for (const WeaponKind kind : {HomingMissile, Pigeon}) {
         for (int guided : {0, 1}) {
             SetUp();
             FlatGround(470);
-            Match.activeWeapon = static_cast<std::int16_t>(kind);
+            Match.activeWeapon = kind;
             Match.guidedFlight = static_cast<std::uint8_t>(guided);
             FlyShell(100, 400, 20, 60);
             if (guided == 0) {
@@ -178,7 +178,7 @@ TEST_F(FlyShellTest, GuidedKindsHandOverAfterTheirFlightTime) {
 }
 
 TEST_F(FlyShellTest, FragmentationBombSplitsOnlyWhenFallingNearTheGround) {
-    Match.activeWeapon = 5;
+    Match.activeWeapon = FragmentationBomb;
     FlyShell(100, 390, 40, 60); // starts within 50 rows of the ground, rising
     ASSERT_GE(host.steps.size(), 3u);
     const ShotStep last = host.steps.back();
@@ -194,7 +194,7 @@ TEST_F(FlyShellTest, FragmentationBombSplitsOnlyWhenFallingNearTheGround) {
 }
 
 TEST_F(FlyShellTest, ClusterBombImpactHurtsAndDigsWithoutFlash) {
-    Match.activeWeapon = 4;
+    Match.activeWeapon = ClusterBomb;
     PlaceTank(1, 300, 393);
     FlyShell(300, 200, 0, 90);
     EXPECT_EQ(Match.shotLanded, 1);
@@ -215,7 +215,7 @@ TEST_F(FlyShellTest, SKeySwitchesTheSoundDuringTheFlight) {
         SetUp();
         FlatGround(470);
         for (const char* k = c.keys; *k != 0; ++k) PushCharacter(static_cast<std::uint8_t>(*k));
-        Match.activeWeapon = 8; // ends in the air with the speaker left as it is
+        Match.activeWeapon = HomingMissile; // ends in the air with the speaker left as it is
         FlyShell(100, 400, 20, 60);
         EXPECT_EQ(Options.soundOn, c.soundOn) << c.keys;
         EXPECT_EQ(SpeakerFrequency() != 0, c.soundOn == 1) << c.keys;

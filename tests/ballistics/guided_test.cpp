@@ -40,12 +40,12 @@ double RowsOffLine(ShotStep p, double x1, double y1, double x2, double y2) {
 
 class GuidedTest : public BattlefieldTest {
   protected:
-    void Arm(int kind, int ground) {
+    void Arm(WeaponKind kind, int ground) {
         SetUp();
         FlatGround(ground);
         PlaceTank(0, 40, ground - 7);
         PlaceTank(1, 560, ground - 7);
-        Match.activeWeapon = static_cast<std::int16_t>(kind);
+        Match.activeWeapon = kind;
     }
 };
 
@@ -68,12 +68,12 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The last leg alone: power 10 from the target point, flown to impact.
-        Arm(8, 470);
+        Arm(HomingMissile, 470);
         Match.guidedFlight = 1;
         FlyShell(c.tx, c.ty, 10, c.angle);
         const std::vector<ShotStep> lastLeg = host.steps;
 
-        Arm(8, 470);
+        Arm(HomingMissile, 470);
         FlyGuided(c.x0, c.y0, c.tx, c.ty, PauseFlightForOptions);
         EXPECT_EQ(Match.guidedFlight, 1);
         EXPECT_EQ(Match.shotLanded, 1);
@@ -92,7 +92,7 @@ TEST_F(GuidedTest, StraightToTheTargetThenAPlainShellInTheDirectionItWasGoing) {
 }
 
 TEST_F(GuidedTest, APathBelowTheGroundExplodesWhereItEntersIt) {
-    Arm(8, 400);
+    Arm(HomingMissile, 400);
     PlaceTank(1, 320, 393); // 15 from where the path goes in
     FlyGuided(300, 300, 310, 450, PauseFlightForOptions);
     EXPECT_EQ(Match.shotLanded, 1);
@@ -108,7 +108,7 @@ TEST_F(GuidedTest, APathBelowTheGroundExplodesWhereItEntersIt) {
 }
 
 TEST_F(GuidedTest, ThePigeonClimbsNearTheGroundButNeverWithinTwentyColumnsOfTheTarget) {
-    for (int kind : {8, 9}) {
+    for (const WeaponKind kind : {HomingMissile, Pigeon}) {
         SCOPED_TRACE(kind);
         Arm(kind, 400);
         FlyGuided(200, 300, 300, 400, PauseFlightForOptions); // the target lies on the ground
@@ -140,7 +140,7 @@ TEST_F(GuidedTest, AKeyReadOnTheWayIsLeftInLastKey) {
     };
     for (const Case& c : {Case{'x', 1}, Case{'s', 0}, Case{KeyEscape, 1}}) {
         SCOPED_TRACE(c.key);
-        Arm(8, 470);
+        Arm(HomingMissile, 470);
         host.onStep = [&] {
             if (host.steps.size() == 50) PushCharacter(c.key);
         };

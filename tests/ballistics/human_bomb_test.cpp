@@ -48,7 +48,7 @@ class HumanBombTest : public BattlefieldTest {
   protected:
     void SetUp() override {
         BattlefieldTest::SetUp();
-        Match.activeWeapon = 10;
+        Match.activeWeapon = HumanBomb;
         FlatGround(Ground);
     }
 
@@ -359,7 +359,7 @@ TEST_F(HumanBombTest, TheScreenUnderTheFlightIsPutBack) {
 using KamikazeTest = BattlefieldTest;
 
 TEST_F(KamikazeTest, BlowsUpTheFiringTankAndHurtsItsNeighbour) {
-    Match.activeWeapon = 0;
+    Match.activeWeapon = ShellClass1;
     PlaceTank(0, 300, Ground - 7);
     PlaceTank(1, 310, Ground - 7);
     Players[1].health = 200; // survives the 120 it takes

@@ -65,8 +65,8 @@ int Grey() {
 class SubProjectileTest : public BattlefieldTest {
   protected:
     // Arms the kind as the main loop does and sorts the steps into tracks.
-    SalvoTracks& Arm(int kind) {
-        Match.activeWeapon = static_cast<std::int16_t>(kind);
+    SalvoTracks& Arm(WeaponKind kind) {
+        Match.activeWeapon = kind;
         Match.subCount = Weapons[kind].count;
         tracks = SalvoTracks(Match.subCount);
         host.onStep = [this] {
@@ -101,7 +101,7 @@ TEST_F(SubProjectileTest, MirvShellsLeaveTheBarrelTogetherWithGradedPowers) {
     Players[0].angle = 60;
     Players[0].power = 30;
     const std::vector<int> before(Terrain.begin(), Terrain.end());
-    Arm(6);
+    Arm(Mirv);
     FlySubProjectiles(PauseFlightForOptions);
     // The barrel tip of a tank at (100, 393) aiming at 60 degrees.
     ExpectOnParabolas({29, 30, 31, 32, 33}, {60, 60, 60, 60, 60}, 105, 385);
@@ -122,7 +122,7 @@ TEST_F(SubProjectileTest, CrossTheEdgeWithoutATrailAcrossTheSeam) {
     PlaceTank(1, 500, 463);
     Players[0].angle = 45;
     Players[0].power = 40;
-    Arm(6);
+    Arm(Mirv);
     FlySubProjectiles(PauseFlightForOptions);
     for (const Track& t : tracks.of) {
         const auto seam =
@@ -147,7 +147,7 @@ TEST_F(SubProjectileTest, AirstrikeBombsFallFromAboveTheScreenWithTheMarkerFollo
         const int right = std::min(x + 4, 639);
         markerAlwaysThere = markerAlwaysThere && CountPixels(x, 31, right, 35, White) == 5 * (right - x + 1);
     };
-    Arm(7);
+    Arm(Airstrike);
     FlySubProjectiles(PauseFlightForOptions);
     ExpectOnParabolas({1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}, 200, -50);
     for (const Track& t : tracks.of) {
@@ -169,7 +169,7 @@ TEST_F(SubProjectileTest, AirstrikeBombsFallFromAboveTheScreenWithTheMarkerFollo
 TEST_F(SubProjectileTest, FragmentsBlowOutwardsAndDownwards) {
     Match.shotX = 300;
     Match.shotY = 300;
-    Arm(5);
+    Arm(FragmentationBomb);
     FlySubProjectiles(PauseFlightForOptions);
     struct Case {
         int entry, direction; // -1 left, 0 straight down, +1 right
@@ -200,7 +200,7 @@ TEST_F(SubProjectileTest, FragmentsBlowOutwardsAndDownwards) {
 }
 
 TEST_F(SubProjectileTest, ClusterBombletsFanOutAfterTheFirstImpactHasHurt) {
-    Match.activeWeapon = 4;
+    Match.activeWeapon = ClusterBomb;
     PlaceTank(1, 300, 393);
     FlyShell(300, 200, 0, 90); // onto the tank's top row: the first impact, no flash
     ASSERT_EQ(Match.shotY, 393);
@@ -223,7 +223,7 @@ TEST_F(SubProjectileTest, ClusterBombletsFanOutAfterTheFirstImpactHasHurt) {
         if (greys.empty() || greys.back() != Grey()) greys.push_back(Grey());
         if (firstFlash == 0) firstFlash = CountPixels(280, 373, 320, 413, Magenta);
     };
-    Arm(4);
+    Arm(ClusterBomb);
     FlySubProjectiles(PauseFlightForOptions);
     ExpectOnParabolas(powers, angles, 300, 390);
     EXPECT_TRUE(healthHeld);
@@ -255,7 +255,7 @@ TEST_F(SubProjectileTest, DamageComesAfterAllHaveLandedInEntryOrder) {
     };
     bool untouched = true;
     onStep = [&] { untouched = untouched && Players[1].health == 5 && Players[2].health == 5; };
-    Arm(7);
+    Arm(Airstrike);
     FlySubProjectiles(PauseFlightForOptions);
     EXPECT_TRUE(untouched);
     EXPECT_EQ(eliminated, (std::vector<int>{2, 1}));
@@ -276,7 +276,7 @@ TEST_F(SubProjectileTest, LandingInOnePlaceEachDigsAndHurtsSeparately) {
         ++messages;
         PushCharacter(' ');
     };
-    Arm(5);
+    Arm(FragmentationBomb);
     FlySubProjectiles(PauseFlightForOptions);
     for (const Track& t : tracks.of) {
         ASSERT_EQ(t.size(), 1u);
@@ -316,7 +316,7 @@ TEST_F(SubProjectileTest, KeysDuringTheFlight) {
             if (host.waits.size() > 1000) throw std::runtime_error("the options menu stays open");
             if (KeyboardEmpty()) PushCharacter(KeyEnter);
         };
-        Arm(6);
+        Arm(Mirv);
         FlySubProjectiles(PauseFlightForOptions);
         SCOPED_TRACE(c.keys.size());
         EXPECT_EQ(Options.soundOn, c.soundOn);

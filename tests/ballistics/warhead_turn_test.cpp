@@ -15,9 +15,9 @@ namespace {
 constexpr int Ground = TurnGround;
 
 // Player 1 (slot 0, column 100) fires at player 2 (column 300) on flat ground.
-DialogRun RunShot(int kind, int angle, int power, const std::string& fire) {
+DialogRun RunShot(WeaponKind kind, int angle, int power, const std::string& fire) {
     return RunPlayTurn("await turn:1\n" + fire + "wait 5000\n", [&] {
-        Players[0].weapon = static_cast<std::int16_t>(kind);
+        Players[0].weapon = kind;
         Players[0].angle = static_cast<std::int16_t>(angle);
         Players[0].power = static_cast<std::int16_t>(power);
     });
@@ -29,7 +29,7 @@ int DugColumns(int from, int to) {
     return dug;
 }
 
-void ExpectOneShotAccountedFor(int kind, int stockBefore) {
+void ExpectOneShotAccountedFor(WeaponKind kind, int stockBefore) {
     const Player& shooter = Players[0];
     EXPECT_EQ(shooter.shots, 1);
     EXPECT_EQ(Players[1].shots, 0);
@@ -47,25 +47,25 @@ void ExpectOneShotAccountedFor(int kind, int stockBefore) {
 } // namespace
 
 TEST(WarheadTurn, MirvShellsAllLandAndDig) {
-    const DialogRun run = RunShot(6, 60, 30, "key Enter\n");
+    const DialogRun run = RunShot(Mirv, 60, 30, "key Enter\n");
     ASSERT_EQ(run.status, 0);
-    ExpectOneShotAccountedFor(6, 3);
+    ExpectOneShotAccountedFor(Mirv, 3);
     EXPECT_GT(DugColumns(200, 420), 40); // five craters round player 2
     EXPECT_GT(Players[1].damageTaken, 0);
 }
 
 TEST(WarheadTurn, ClusterBombImpactAndBombletsDig) {
-    const DialogRun run = RunShot(4, 60, 30, "key Enter\n");
+    const DialogRun run = RunShot(ClusterBomb, 60, 30, "key Enter\n");
     ASSERT_EQ(run.status, 0);
-    ExpectOneShotAccountedFor(4, 3);
+    ExpectOneShotAccountedFor(ClusterBomb, 3);
     EXPECT_GT(DugColumns(150, 450), 100); // far more than the first crater's 41 columns
     EXPECT_GT(Players[1].damageTaken, 0); // aimed at player 2
 }
 
 TEST(WarheadTurn, AirstrikeFallsLeftOfTheClickedTarget) {
-    const DialogRun run = RunShot(7, 160, 20, "mouse 300 300\npress left\n");
+    const DialogRun run = RunShot(Airstrike, 160, 20, "mouse 300 300\npress left\n");
     ASSERT_EQ(run.status, 0);
-    ExpectOneShotAccountedFor(7, 3);
+    ExpectOneShotAccountedFor(Airstrike, 3);
     EXPECT_EQ(Match.targetX, 300);
     EXPECT_GT(DugColumns(200, 400), 60);
     EXPECT_EQ(DugColumns(420, 639) + DugColumns(0, 180), 0);
@@ -73,9 +73,9 @@ TEST(WarheadTurn, AirstrikeFallsLeftOfTheClickedTarget) {
 
 TEST(WarheadTurn, HomingMissileFliesToTheClickedTargetThenFalls) {
     // Straight up, so the shell still flies when the guidance takes over.
-    const DialogRun run = RunShot(8, 90, 40, "mouse 300 300\npress left\n");
+    const DialogRun run = RunShot(HomingMissile, 90, 40, "mouse 300 300\npress left\n");
     ASSERT_EQ(run.status, 0);
-    ExpectOneShotAccountedFor(8, 3);
+    ExpectOneShotAccountedFor(HomingMissile, 3);
     EXPECT_EQ(Match.guidedFlight, 1);
     EXPECT_EQ(Match.shotLanded, 1);
     // From the target point the last leg drops down to the right.

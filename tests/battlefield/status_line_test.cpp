@@ -47,10 +47,10 @@ void SetUpPlayer(int angle, int health) {
     p.angle = static_cast<std::int16_t>(angle);
     p.health = static_cast<std::int16_t>(health);
     p.power = 34;
-    p.weapon = 4;
+    p.weapon = ClusterBomb;
     p.inventory[4] = 3;
     p.inventory[6] = 17;
-    Match.activeWeapon = 6; // the count comes from the active kind
+    Match.activeWeapon = Mirv; // the count comes from the active kind
     Match.wind = -3;
 }
 

@@ -85,7 +85,7 @@ TEST_F(RoundEnd, PaysEliminationsAndSetsEveryTankUp) {
         p.credits = 500;
         p.angle = 42;
         p.power = 77;
-        p.weapon = 6;
+        p.weapon = Mirv;
         p.inventory = {99, 99, 99, 99, 1, 2, 3, 0, 0, 1, 0, 0};
         p.damageDealt = 11;
         p.damageTaken = 22;
@@ -134,7 +134,8 @@ TEST(PlayTurn, AShotIsCountedAndPlayPassesOn) {
 }
 
 TEST(PlayTurn, AMovedTankFiresNothingAndPlayPassesOn) {
-    const DialogRun run = RunPlayTurn("await turn:1\nkey ;\nkey Enter", [] { Players[0].weapon = 4; });
+    const DialogRun run =
+        RunPlayTurn("await turn:1\nkey ;\nkey Enter", [] { Players[0].weapon = ClusterBomb; });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[0].shots, 0);
     EXPECT_EQ(Players[0].x, 95);
@@ -202,23 +203,24 @@ TEST_P(LastKey, HoldsTheShotOnlyAsTheNoBreakSpace) {
 INSTANTIATE_TEST_SUITE_P(PlayTurn, LastKey, ::testing::ValuesIn(LastKeyCases), CaseName);
 
 // The kinds whose flights come later end their shot quietly: the shot is counted, the play goes on.
-class LaterWeapon : public ::testing::TestWithParam<int> {};
+class LaterWeapon : public ::testing::TestWithParam<WeaponKind> {};
 
 TEST_P(LaterWeapon, ShotIsCountedWithoutACrash) {
-    const int kind = GetParam();
-    const bool target = kind >= 7 && kind <= 9;
+    const WeaponKind kind = GetParam();
+    const bool target = kind == Airstrike || kind == HomingMissile || kind == Pigeon;
     std::string fire = target ? "mouse 300 300\npress left\n" : "key Enter\n";
-    if (kind == 10) fire += "await walk\nkey Enter\n";           // set off where it lands
-    if (kind == 11) fire += "await key:eliminated\nkey Space\n"; // the firing tank itself
-    const DialogRun run =
-        RunPlayTurn("await turn:1\n" + fire, [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
+    if (kind == HumanBomb) fire += "await walk\nkey Enter\n";          // set off where it lands
+    if (kind == Kamikaze) fire += "await key:eliminated\nkey Space\n"; // the firing tank itself
+    const DialogRun run = RunPlayTurn("await turn:1\n" + fire, [&] { Players[0].weapon = kind; });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[0].shots, 1);
-    EXPECT_EQ(Players[0].inventory[kind], kind == 10 ? 1 : kind == 11 ? 0 : 2);
+    EXPECT_EQ(Players[0].inventory[kind], kind == HumanBomb ? 1 : kind == Kamikaze ? 0 : 2);
     EXPECT_EQ(Match.currentPlayer, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayTurn, LaterWeapon, ::testing::Range(4, 12), KindName);
+INSTANTIATE_TEST_SUITE_P(PlayTurn, LaterWeapon,
+                         ::testing::ValuesIn(AllWeaponKinds.begin() + ClusterBomb, AllWeaponKinds.end()),
+                         KindName);
 
 // A no-break space read in an earlier turn (a computer's, a guided flight) held that turn's shot only:
 // every turn starts with no key.

@@ -69,8 +69,8 @@ TurnRun PlayOneTurn(const std::string& script, const std::function<void()>& setu
     return r;
 }
 
-void Aim(int kind, int angle, int power) {
-    Players[0].weapon = static_cast<std::int16_t>(kind);
+void Aim(WeaponKind kind, int angle, int power) {
+    Players[0].weapon = kind;
     Players[0].angle = static_cast<std::int16_t>(angle);
     Players[0].power = static_cast<std::int16_t>(power);
 }
@@ -117,7 +117,7 @@ class ShellFlightKeys : public ::testing::TestWithParam<ShellKeyCase> {};
 TEST_P(ShellFlightKeys, ReadDuringTheFlight) {
     const ShellKeyCase& c = GetParam();
     const TurnRun r = PlayOneTurn(std::string("await turn:1\nkey Enter\n") + c.keys, [&] {
-        Aim(0, 60, 30);
+        Aim(ShellClass1, 60, 30);
         Options.soundOn = static_cast<std::uint8_t>(c.soundBefore);
     });
     ASSERT_EQ(r.run.status, 0);
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(ScriptReach, ShellFlightKeys, ::testing::ValuesIn(Shell
 
 struct PauseCase {
     const char* name;
-    int kind, angle, power;
+    WeaponKind kind;
+    int angle, power;
     const char* fire;
     const char* beforeEsc; // lets the flight reach the leg that reads Esc
     bool pauses;
@@ -147,12 +148,12 @@ void PrintTo(const PauseCase& c, std::ostream* os) {
 }
 
 const PauseCase PauseCases[] = {
-    {"MirvSalvo", 6, 60, 30, "key Enter\n", "", true},
-    {"AirstrikeSalvo", 7, 160, 20, "click 300 300\n", "", true},
+    {"MirvSalvo", Mirv, 60, 30, "key Enter\n", "", true},
+    {"AirstrikeSalvo", Airstrike, 160, 20, "click 300 300\n", "", true},
     // Straight up: the shell still flies when the guidance takes over, after 15 time units.
-    {"HomingMissileInItsShellLegGoesOn", 8, 90, 40, "click 300 300\n", "", false},
-    {"HomingMissileGuided", 8, 90, 40, "click 300 300\n", "wait 1000\n", true},
-    {"PigeonGuided", 9, 90, 40, "click 300 300\n", "wait 1000\n", true},
+    {"HomingMissileInItsShellLegGoesOn", HomingMissile, 90, 40, "click 300 300\n", "", false},
+    {"HomingMissileGuided", HomingMissile, 90, 40, "click 300 300\n", "wait 1000\n", true},
+    {"PigeonGuided", Pigeon, 90, 40, "click 300 300\n", "wait 1000\n", true},
 };
 
 class EscInFlight : public ::testing::TestWithParam<PauseCase> {};
@@ -203,7 +204,7 @@ class HumanBombInTheAir : public ::testing::TestWithParam<BombCase> {};
 TEST_P(HumanBombInTheAir, EnterGoesOffOnLanding) {
     const BombCase& c = GetParam();
     const TurnRun r = PlayOneTurn(std::string("await turn:1\nkey Enter\n") + c.inTheAir + c.walking,
-                                  [] { Aim(10, 70, 20); });
+                                  [] { Aim(HumanBomb, 70, 20); });
     ASSERT_EQ(r.run.status, 0);
     EXPECT_TRUE(r.late.empty()) << r.late.front();
     // Set off on landing, the figure stands on the ground for one pass only.

@@ -26,8 +26,8 @@ std::string HelpLine(int line) {
 
 // Opens the viewer on the files of the folder; the script answers it.
 // Keys typed before it opens may be put in the buffer.
-DialogRun RunViewer(const TempFolder& folder, int kind, const std::string& script, bool* keyLeft = nullptr,
-                    const std::string& typedBefore = "") {
+DialogRun RunViewer(const TempFolder& folder, HelpKind kind, const std::string& script,
+                    bool* keyLeft = nullptr, const std::string& typedBefore = "") {
     return RunDialog(script, [&] {
         SetDosCurrentDirectory(folder.path);
         for (const char c : typedBefore) PushCharacter(static_cast<std::uint8_t>(c));
@@ -91,11 +91,14 @@ TEST(HelpViewer, TextFarBelowTheScreenIsLeftUndrawn) {
 
 TEST(HelpViewer, KindChoosesTheFile) {
     struct Case {
-        int kind;
+        HelpKind kind;
         const char* shown;
     };
-    const Case cases[] = {
-        {HelpTurn, "tour"}, {HelpMainMenu, "menu"}, {HelpStartOptions, "options"}, {5, "tour"}, {-1, "tour"}};
+    const Case cases[] = {{HelpTurn, "tour"},
+                          {HelpMainMenu, "menu"},
+                          {HelpStartOptions, "options"},
+                          {static_cast<HelpKind>(5), "tour"},
+                          {static_cast<HelpKind>(-1), "tour"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         TempFolder folder("help");

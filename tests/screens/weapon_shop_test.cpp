@@ -104,7 +104,7 @@ struct PurchaseCase {
     const char* name;
     int shopper;
     int credits;
-    int kind;
+    WeaponKind kind;
     int entry;   // chosen in the quantity list; Annuler, the last, is reached with Up
     int offered; // quantities in the list before "Annuler"
     int creditsAfter, countAfter;
@@ -113,15 +113,16 @@ struct PurchaseCase {
 };
 
 const PurchaseCase PurchaseCases[] = {
-    {"EighteenMirvsLeaveTenCredits", 0, 1000, 6, 17, 18, 10, 21, "18", "Ah ah ah ! c'est la dèche !!!"},
-    {"ExactlyHundredLeftIsNoShame", 0, 800, 8, 13, 16, 100, 17, "14", ""},
-    {"NinetyNineLeftIsShame", 0, 799, 8, 13, 15, 99, 17, "14", "Ah ah ah ! c'est la dèche !!!"},
-    {"AnnulerBuysNothing", 0, 1000, 4, Annuler, 14, 1000, 3, "Annuler", "Ben alors ?"},
-    {"NothingAffordableOffersOnlyAnnuler", 0, 54, 6, Annuler, 0, 54, 3, "Annuler", "Ben alors ?"},
+    {"EighteenMirvsLeaveTenCredits", 0, 1000, Mirv, 17, 18, 10, 21, "18", "Ah ah ah ! c'est la dèche !!!"},
+    {"ExactlyHundredLeftIsNoShame", 0, 800, HomingMissile, 13, 16, 100, 17, "14", ""},
+    {"NinetyNineLeftIsShame", 0, 799, HomingMissile, 13, 15, 99, 17, "14", "Ah ah ah ! c'est la dèche !!!"},
+    {"AnnulerBuysNothing", 0, 1000, ClusterBomb, Annuler, 14, 1000, 3, "Annuler", "Ben alors ?"},
+    {"NothingAffordableOffersOnlyAnnuler", 0, 54, Mirv, Annuler, 0, 54, 3, "Annuler", "Ben alors ?"},
     // "Annuler" stays on the screen: the 23rd item of the list, at row 468, is the last that fits.
-    {"OfferKeptWithinTheScreen", 0, 5000, 8, Annuler, 22, 5000, 3, "Annuler", "Ben alors ?"},
-    {"TwentyTwoHomingMissilesFit", 0, 1100, 8, 21, 22, 0, 25, "22", "Ah ah ah ! c'est la dèche !!!"},
-    {"AComputerPlayerBuysForItself", 1, 1000, 10, 1, 10, 800, 4, "2", ""},
+    {"OfferKeptWithinTheScreen", 0, 5000, HomingMissile, Annuler, 22, 5000, 3, "Annuler", "Ben alors ?"},
+    {"TwentyTwoHomingMissilesFit", 0, 1100, HomingMissile, 21, 22, 0, 25, "22",
+     "Ah ah ah ! c'est la dèche !!!"},
+    {"AComputerPlayerBuysForItself", 1, 1000, HumanBomb, 1, 10, 800, 4, "2", ""},
 };
 
 class Purchase : public ::testing::TestWithParam<PurchaseCase> {};
@@ -129,7 +130,7 @@ class Purchase : public ::testing::TestWithParam<PurchaseCase> {};
 TEST_P(Purchase, ListsRowsAndRecords) {
     const PurchaseCase& c = GetParam();
     const std::string quantityKeys = c.entry == Annuler ? "key Up\n" : Repeat("key Down", c.entry);
-    const std::string script = "await list:Armes disponibles :\n" + Repeat("key Down", c.kind - 4) +
+    const std::string script = "await list:Armes disponibles :\n" + Repeat("key Down", c.kind - ClusterBomb) +
                                "key Enter\nawait list:Faites un choix\n" + quantityKeys +
                                "key Enter\nawait message:Et avec ceci ?\nkey Esc\n";
     std::vector<std::string> labels, offer, rows;

@@ -34,27 +34,29 @@ std::string Typed(const std::string& keys) {
 TEST(AimCommand, PowerThatReachesTheTarget) {
     struct Case {
         const char* name;
-        int angle, wind, weapon, dx, dy; // target = shooter + (dx, -dy)
+        int angle, wind;
+        WeaponKind weapon;
+        int dx, dy; // target = shooter + (dx, -dy)
         int power;
     };
     const Case cases[] = {
-        {"to the right", 45, 0, 0, 200, 0, 14},
-        {"to the left, |Q|", 45, 0, 0, -200, 0, 14},
-        {"heavier weapon", 45, 0, 1, 200, 0, 28},
-        {"barrel to the left", 135, 0, 0, -200, 0, 14},
-        {"target higher", 30, 0, 0, 300, 50, 22},
-        {"wind and a lower target", 60, 5, 0, 200, -30, 14},
+        {"to the right", 45, 0, ShellClass1, 200, 0, 14},
+        {"to the left, |Q|", 45, 0, ShellClass1, -200, 0, 14},
+        {"heavier weapon", 45, 0, ShellClass2, 200, 0, 28},
+        {"barrel to the left", 135, 0, ShellClass1, -200, 0, 14},
+        {"target higher", 30, 0, ShellClass1, 300, 50, 22},
+        {"wind and a lower target", 60, 5, ShellClass1, 200, -30, 14},
         // No finite answer: the power the player set stays.
-        {"angle 0", 0, 0, 0, 200, 0, 37},
-        {"angle 180", 180, 0, 0, -200, 0, 37},
-        {"Q = 0", 90, 0, 0, 0, 0, 37},
+        {"angle 0", 0, 0, ShellClass1, 200, 0, 37},
+        {"angle 180", 180, 0, ShellClass1, -200, 0, 37},
+        {"Q = 0", 90, 0, ShellClass1, 0, 0, 37},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DialogRun run = RunTurn(Typed("mire2") + "await turn:1\ndump aimed.bin\nkey Enter", [&] {
             Players[0].angle = static_cast<std::int16_t>(c.angle);
             Players[0].power = 37;
-            Players[0].weapon = static_cast<std::int16_t>(c.weapon);
+            Players[0].weapon = c.weapon;
             Match.wind = static_cast<std::int16_t>(c.wind);
             PlaceTank(1, 300 + c.dx, RestRow - c.dy);
         });
@@ -102,7 +104,7 @@ TEST(AimCommand, WordsThatFail) {
 TEST(DestroyCommand, EndsTheTurnAndCreditsTheShooter) {
     const DialogRun run = RunTurn(Typed("tuer2"), [] {
         Players[1].health = 70;
-        Players[0].weapon = 4;
+        Players[0].weapon = ClusterBomb;
         Players[0].inventory[4] = 3;
         Players[0].shots = 5;
         Players[0].hits = 2;

@@ -34,7 +34,7 @@ using Stock = std::array<std::int16_t, WeaponKinds>;
 constexpr Stock FullStock = {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 1};
 
 // Only this kind in stock: the weapon draw can end nowhere else.
-Stock Only(int kind) {
+Stock Only(WeaponKind kind) {
     Stock stock{};
     stock[static_cast<std::size_t>(kind)] = 9;
     return stock;
@@ -76,7 +76,7 @@ void Arrange(int own, const std::vector<Tank>& others, const Stock& stock = Full
         p.colour = At(Colours, i);
         p.angle = 160;
         p.power = 20;
-        p.weapon = 0;
+        p.weapon = ShellClass1;
         p.inventory.entries = i == 0 ? stock : FullStock;
     }
 }
@@ -315,7 +315,7 @@ void PrintTo(const PersonsOnlyCase& c, std::ostream* os) {
 const PersonsOnlyCase PersonsOnlyCases[] = {
     {"PersonInRange", {{300, 0}, {450}}, FullStock, 2, 1, 1},
     {"PersonIsAWreck", {{300, 0}, {450, 1, 0}}, FullStock, 1, 3, 1000},
-    {"PersonWithinTheBlastRadius", {{300, 0}, {175}}, Only(3), 1, 3, 1000},
+    {"PersonWithinTheBlastRadius", {{300, 0}, {175}}, Only(ShellClass4), 1, 3, 1000},
 };
 
 class PersonsOnly : public ComputerTurnTest, public ::testing::WithParamInterface<PersonsOnlyCase> {};
@@ -347,7 +347,7 @@ TEST_F(ComputerTurnTest, TargetMustStandBeyondTheRadius) {
     ForSeeds(
         40,
         [&] {
-            Arrange(300, {{220}, {381}, {219, 0}}, Only(3));
+            Arrange(300, {{220}, {381}, {219, 0}}, Only(ShellClass4));
         },
         [&](int seed) {
             const int marked = MarkedTank();
@@ -371,7 +371,7 @@ TEST_F(ComputerTurnTest, NoPossibleTargetGivesUpTheShot) {
         ForSeeds(
             2,
             [&] {
-                Arrange(300, c.others, Only(3));
+                Arrange(300, c.others, Only(ShellClass4));
                 Options.targetChoice = static_cast<std::int16_t>(c.targetChoice);
             },
             [&](int seed) {
@@ -396,7 +396,7 @@ class Aim : public ComputerTurnTest {
   protected:
     // A weapon fired at a point shows the aim point in targetX, targetY: the homing missile unless
     // another kind is given.
-    AimOffsets Offsets(int intelligence, int oldAngle, int turns, int kind = HomingMissile) {
+    AimOffsets Offsets(int intelligence, int oldAngle, int turns, WeaponKind kind = HomingMissile) {
         AimOffsets offsets;
         ForSeeds(
             turns,
@@ -420,7 +420,7 @@ class Aim : public ComputerTurnTest {
 
 // Each of the three kinds the computer may draw that fire at a point (the airstrike falls round
 // targetX) takes the tank itself as its target.
-class TargetAim : public Aim, public ::testing::WithParamInterface<int> {};
+class TargetAim : public Aim, public ::testing::WithParamInterface<WeaponKind> {};
 
 TEST_P(TargetAim, IntelligentAimsAtTheTank) {
     const AimOffsets o = Offsets(0, 160, 20, GetParam());
@@ -489,7 +489,7 @@ TEST_F(ComputerTurnTest, WeaponDrawnInStockAndUsedUpAbove3) {
 }
 
 TEST_F(ComputerTurnTest, EmptyKindsAreNeverDrawn) {
-    Stock stock = Only(2);
+    Stock stock = Only(ShellClass3);
     stock[6] = 1;
     std::set<int> drawn;
     ForSeeds(
@@ -528,7 +528,7 @@ double Miss(int x0, int y0, int power, int angle, int weight, int wind, int px, 
 
 struct PowerCase {
     const char* name;
-    int kind;
+    WeaponKind kind;
     int own, target, targetRise, wind;
     int aimAbove; // the fragmentation bomb aims this many rows above the tank
 };
@@ -538,10 +538,14 @@ void PrintTo(const PowerCase& c, std::ostream* os) {
 }
 
 const PowerCase PowerCases[] = {
-    {"LightShellRight", 0, 100, 350, 0, 0, 0}, {"HeavyShellLeft", 3, 500, 150, 0, 0, 0},
-    {"TargetHigher", 1, 100, 300, 120, 0, 0},  {"TargetLower", 2, 400, 150, -60, 0, 0},
-    {"WithTheWind", 4, 100, 400, 0, 5, 0},     {"AgainstTheWind", 6, 100, 400, 0, -5, 0},
-    {"Airstrike", 7, 500, 100, 0, 3, 0},       {"FragmentationAimsAbove", 5, 100, 300, 0, 0, 50},
+    {"LightShellRight", ShellClass1, 100, 350, 0, 0, 0},
+    {"HeavyShellLeft", ShellClass4, 500, 150, 0, 0, 0},
+    {"TargetHigher", ShellClass2, 100, 300, 120, 0, 0},
+    {"TargetLower", ShellClass3, 400, 150, -60, 0, 0},
+    {"WithTheWind", ClusterBomb, 100, 400, 0, 5, 0},
+    {"AgainstTheWind", Mirv, 100, 400, 0, -5, 0},
+    {"Airstrike", Airstrike, 500, 100, 0, 3, 0},
+    {"FragmentationAimsAbove", FragmentationBomb, 100, 300, 0, 0, 50},
 };
 
 class Power : public ComputerTurnTest, public ::testing::WithParamInterface<PowerCase> {};
@@ -601,7 +605,7 @@ TEST_F(ComputerTurnTest, RealShellFromTheTankPositionComesDownOnTheTarget) {
         // Plain names: clang 14 lambdas cannot capture structured bindings.
         const int own = shot.first, target = shot.second;
         ForSeeds(
-            15, [&] { Arrange(own, {{target}}, Only(3)); },
+            15, [&] { Arrange(own, {{target}}, Only(ShellClass4)); },
             [&](int seed) {
                 const Player me = Players[0];
                 // The shooter steps aside, so that the shell leaves from where its tank stood.

@@ -76,48 +76,53 @@ constexpr Stock ShellsOnly = {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0};
 struct WeaponCase {
     const char* name;
     Stock stock;
-    int weapon;
+    WeaponKind weapon;
     const char* keys;
-    int expectedWeapon;
+    WeaponKind expectedWeapon;
     Stock expectedStock; // after the shot
 };
 
 const WeaponCase WeaponCases[] = {
-    {"PgUpFromLastShellWrapsToFirst", ShellsOnly, 3, "key PgUp", 0, ShellsOnly},
-    {"PgDnFromFirstShellWrapsToLast", ShellsOnly, 0, "key PgDn", 3, ShellsOnly},
-    {"PgUpIntoStockUsesOneUp", FullStock, 3, "key PgUp", 4, {99, 99, 99, 99, 2, 3, 3, 3, 3, 3, 2, 1}},
+    {"PgUpFromLastShellWrapsToFirst", ShellsOnly, ShellClass4, "key PgUp", ShellClass1, ShellsOnly},
+    {"PgDnFromFirstShellWrapsToLast", ShellsOnly, ShellClass1, "key PgDn", ShellClass4, ShellsOnly},
+    {"PgUpIntoStockUsesOneUp",
+     FullStock,
+     ShellClass4,
+     "key PgUp",
+     ClusterBomb,
+     {99, 99, 99, 99, 2, 3, 3, 3, 3, 3, 2, 1}},
     {"PgUpSkipsEmptyKinds",
      {99, 99, 99, 99, 0, 0, 1, 0, 0, 0, 0, 0},
-     3,
+     ShellClass4,
      "key PgUp",
-     6,
+     Mirv,
      {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"PgDnSkipsEmptyKindsAndWraps",
      {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 1},
-     0,
+     ShellClass1,
      "key PgDn",
-     11,
+     Kamikaze,
      {99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"PgUpThenPgDnComesBack", FullStock, 2, "key PgUp\nkey PgDn", 2, FullStock},
+    {"PgUpThenPgDnComesBack", FullStock, ShellClass3, "key PgUp\nkey PgDn", ShellClass3, FullStock},
     {"EmptyStartWeaponMovesOn",
      {99, 99, 99, 99, 0, 3, 3, 3, 3, 3, 2, 1},
-     4,
+     ClusterBomb,
      "",
-     5,
+     FragmentationBomb,
      {99, 99, 99, 99, 0, 2, 3, 3, 3, 3, 2, 1}},
     {"EmptyLastKindWrapsToFirst",
      {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0},
-     11,
+     Kamikaze,
      "",
-     0,
+     ShellClass1,
      {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0}},
     {"NegativeCountsBecomeZero",
      {99, 99, 99, 99, -2, 3, 3, 3, 3, 3, 2, -1},
-     4,
+     ClusterBomb,
      "",
-     5,
+     FragmentationBomb,
      {99, 99, 99, 99, 0, 2, 3, 3, 3, 3, 2, 0}},
-    {"LastKamikazeIsUsedUp", FullStock, 11, "", 11, {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0}},
+    {"LastKamikazeIsUsedUp", FullStock, Kamikaze, "", Kamikaze, {99, 99, 99, 99, 3, 3, 3, 3, 3, 3, 2, 0}},
 };
 
 class WeaponChoice : public ::testing::TestWithParam<WeaponCase> {};
@@ -126,7 +131,7 @@ TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
     const WeaponCase& c = GetParam();
     const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
         Players[0].inventory.entries = c.stock;
-        Players[0].weapon = static_cast<std::int16_t>(c.weapon);
+        Players[0].weapon = c.weapon;
     });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Players[0].weapon, c.expectedWeapon);
@@ -137,13 +142,13 @@ TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
 INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases), CaseName);
 
 // A click on the target point ends the turn.
-class TargetWeapon : public ::testing::TestWithParam<int> {};
+class TargetWeapon : public ::testing::TestWithParam<WeaponKind> {};
 
 TEST_P(TargetWeapon, EnterWaitsAndAClickTakesTheTarget) {
-    const int kind = GetParam();
+    const WeaponKind kind = GetParam();
     // The await after Enter fails if Enter ended the turn.
     const DialogRun run = RunTurn("await turn:1\nkey Enter\nwait 20\nawait turn:1\nclick 200 250\n",
-                                  [&] { Players[0].weapon = static_cast<std::int16_t>(kind); });
+                                  [&] { Players[0].weapon = kind; });
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(Match.targetX, 200);
     EXPECT_EQ(Match.targetY, 250);
@@ -155,13 +160,14 @@ TEST_P(TargetWeapon, EnterWaitsAndAClickTakesTheTarget) {
     EXPECT_NE(PixelAt(run.after, 200 + 11, 250), LightRed);
 }
 
-INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(7, 8, 9), KindName);
+INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(Airstrike, HomingMissile, Pigeon),
+                         KindName);
 
 TEST(HumanTurn, OrdinaryWeaponIgnoresTheButton) {
     const DialogRun run = RunTurn("await turn:1\nmouse 200 250\npress left\nwait 20\nawait turn:1\nrelease\n"
                                   "key Enter\n",
                                   [] {
-                                      Players[0].weapon = 4;
+                                      Players[0].weapon = ClusterBomb;
                                       Match.targetX = 0;
                                       Match.targetY = 640;
                                   });
@@ -196,7 +202,7 @@ TEST_P(MoveKeys, TankMovesAndGivesUpItsShot) {
     const MoveCase& c = GetParam();
     const DialogRun run = RunTurn(std::string("await turn:1\n") + c.keys + "\nkey Enter", [&] {
         Players[0].x = static_cast<std::int16_t>(c.x);
-        Players[0].weapon = 5;
+        Players[0].weapon = FragmentationBomb;
         // Higher ground under the new place: the tank settles on it.
         for (int dx = -8; dx <= 4; ++dx) Terrain[(c.expectedX + dx + 640) % 640] = 380;
     });
