@@ -16,6 +16,7 @@ struct KeyCase {
     std::uint8_t code;
 };
 
+// Every key the window maps, each with the code a PC gives for it.
 TEST(Keymap, ControlAndExtendedKeysGiveTheirDosCodes) {
     const std::vector<KeyCase> cases = {
         {SDLK_RETURN, 0, false, 13},
@@ -34,10 +35,25 @@ TEST(Keymap, ControlAndExtendedKeysGiveTheirDosCodes) {
         {SDLK_INSERT, 0, true, 82},
         {SDLK_DELETE, 0, true, 83},
         {SDLK_F1, 0, true, 59},
+        {SDLK_F2, 0, true, 60},
+        {SDLK_F3, 0, true, 61},
+        {SDLK_F4, 0, true, 62},
         {SDLK_F5, 0, true, 63},
+        {SDLK_F6, 0, true, 64},
+        {SDLK_F7, 0, true, 65},
+        {SDLK_F8, 0, true, 66},
+        {SDLK_F9, 0, true, 67},
         {SDLK_F10, 0, true, 68},
+        // The keypad without Num Lock: the cursor keys printed on it.
         {SDLK_KP_8, 0, true, 72},
         {SDLK_KP_2, 0, true, 80},
+        {SDLK_KP_4, 0, true, 75},
+        {SDLK_KP_6, KMOD_SHIFT, true, 77},
+        {SDLK_KP_9, 0, true, 73},
+        {SDLK_KP_3, 0, true, 81},
+        {SDLK_KP_7, 0, true, 71},
+        {SDLK_KP_1, 0, true, 79},
+        {SDLK_KP_0, 0, true, 82},
         {SDLK_KP_PERIOD, 0, true, 83},
     };
     for (const KeyCase& c : cases) {
