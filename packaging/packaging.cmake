@@ -34,6 +34,19 @@ endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
 add_dependencies(kovrel packaging_files) # whoever builds the program can install it
 
+# An install, and so the package (cpack builds the install's "preinstall" target first), builds what
+# it holds, the program and its packed files, rather than the whole tree with its tests and tools.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+install(CODE "
+  message(STATUS \"Building the program\")
+  cmake_host_system_information(RESULT kovrel_cores QUERY NUMBER_OF_LOGICAL_CORES)
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target kovrel
+                          --parallel \${kovrel_cores}
+                  RESULT_VARIABLE kovrel_built)
+  if(NOT kovrel_built EQUAL 0)
+    message(FATAL_ERROR \"the program does not build\")
+  endif()")
+
 install(TARGETS kovrel RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
 install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
