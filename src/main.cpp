@@ -10,6 +10,7 @@
 #include "game/state_json.h"
 #include "hosts/record/session.h"
 #include "hosts/window/window_host.h"
+#include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "program/command_line.h"
@@ -61,12 +62,16 @@ int main(int argc, char** argv) {
     host.SetIcon(GameIconBase * IconScale, GameIconPixels(IconScale));
     host.SetTitles(WindowTitle);
     SetRecordsText(StateJson);
+    // The start-up's text screen stays off the terminal unless the game ends on it.
+    SetTextEcho(TextEcho::Kept);
     const std::uint32_t seed = options.seed.value_or(std::random_device{}());
     const int code = options.replay.empty()
                          ? RunRecordedGame(host, options.record, HostPath(""), seed, options.mute, KovrelMain)
                          : ReplayInWindow(host, recording);
-    // Ended before any graphics (no driver found): a player who started it from a menu has no
-    // terminal, so the window keeps the reason until a key; so does the error output.
+    // Ended before any graphics (no driver found): the text screen goes to the terminal, and as a
+    // player who started it from a menu has none, the window keeps the reason until a key; so does
+    // the error output.
+    if (!host.ShowedGraphics()) std::fputs(TakeKeptText().c_str(), stdout);
     if (options.replay.empty() && !host.CloseRequested() && !host.ShowedGraphics()) {
         std::fputs(DriverSearchReport().c_str(), stderr);
         host.HoldScreen(EndedLabel);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/host.h"
@@ -17,8 +18,9 @@ struct TextScreen {
     int column = 0;
     int row = 0;
     std::uint8_t attribute = 0x07; // light grey on black
-    bool echo = true;
-    std::string echoLine; // UTF-8, written to standard output when the line ends
+    TextEcho echo = TextEcho::Out;
+    std::string echoLine; // UTF-8, echoed when the line ends
+    std::string kept;     // the lines echoed while TextEcho::Kept
 };
 
 TextScreen screen;
@@ -39,10 +41,13 @@ void NewLine() {
         ScrollUp();
         screen.row = TextRows - 1;
     }
-    if (screen.echo) {
+    if (screen.echo == TextEcho::Out) {
         std::fwrite(screen.echoLine.data(), 1, screen.echoLine.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    } else if (screen.echo == TextEcho::Kept) {
+        screen.kept += screen.echoLine;
+        screen.kept += '\n';
     }
     screen.echoLine.clear();
 }
@@ -82,8 +87,12 @@ void WriteLn(std::string_view cp437) {
     NewLine();
 }
 
-void SetTextEcho(bool on) {
-    screen.echo = on;
+void SetTextEcho(TextEcho echo) {
+    screen.echo = echo;
+}
+
+std::string TakeKeptText() {
+    return std::exchange(screen.kept, {});
 }
 
 void Sound(unsigned frequency) {
@@ -108,7 +117,7 @@ std::uint32_t Milliseconds() {
 }
 
 void ResetCrt() {
-    const bool echo = screen.echo;
+    const TextEcho echo = screen.echo;
     screen = TextScreen{};
     screen.echo = echo;
     speakerFrequency = 0;

@@ -2,16 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kovrel {
 
-// Text screen (80 x 25). Texts are code page 437; each finished line is echoed to standard output.
+// Text screen (80 x 25). Texts are code page 437; each finished line is echoed, in UTF-8, as
+// SetTextEcho says: to standard output (the default), kept for TakeKeptText, or nowhere.
 void ClrScr();
 void TextColor(int colour);
 void Write(std::string_view cp437);
 void WriteLn(std::string_view cp437 = {});
-void SetTextEcho(bool on); // standard output echo; on by default
+enum class TextEcho { Out, Kept, Off };
+void SetTextEcho(TextEcho echo);
+std::string TakeKeptText(); // the lines kept since the last call
 
 // Speaker: a steady square wave until NoSound.
 void Sound(unsigned frequency);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end on the real window: under a private X server, start kovrel from its game folder, see the
-# title screen, pass it with a key, see the graphics, close the window and expect exit code 0.
+# title screen, pass it with a key, see the graphics, close the window and expect exit code 0 and
+# nothing written on the terminal.
 # Usage: window_test.sh GAME_DIR
 set -u
 
@@ -57,17 +58,20 @@ await_shot() {
     return 1
 }
 
-title_shown() { [ "$(lit_pixels "$1")" -gt 1000 ]; }
+# The window's title (UTF-8): it says where the game stands.
+title_of() {
+    LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+title_shown() { title_of | grep -q "une touche pour commencer" && [ "$(lit_pixels "$1")" -gt 1000 ]; }
 await_shot title title_shown || fail "the title screen does not show ($(cat "$work/import.err" 2>/dev/null))"
-grep -q "Kovrel v.3.0" "$work/kovrel.out" || fail "the title text is not on standard output"
 echo "ok: title screen ($(lit_pixels "$work/title.png") lit pixels)"
 
 xdotool key --window "$window" space
-# Start-up waits twice 500 ms before the graphics start; then the window shows something else.
+# Start-up waits twice 500 ms before the graphics start; then the window shows the main menu.
 graphics_shown() {
-    grep -q "C'est parti" "$work/kovrel.out" && [ "$(compare -metric AE "$work/title.png" "$1" null: 2>&1)" -gt 1000 ]
+    title_of | grep -q "Menu principal" && [ "$(compare -metric AE "$work/title.png" "$1" null: 2>&1)" -gt 1000 ]
 }
-sleep 1.5
 await_shot graphics graphics_shown || fail "the graphics screen does not show after a key"
 kill -0 "$kovrel_pid" 2>/dev/null || fail "kovrel ended in graphics before its window was closed"
 echo "ok: graphics after a key ($(lit_pixels "$work/graphics.png") lit pixels)"
@@ -82,4 +86,6 @@ code=$?
 kovrel_pid=
 [ "$code" = 0 ] || fail "closing the window ended kovrel with exit code $code, not 0"
 echo "ok: closing the window ends kovrel with exit code 0"
+[ -s "$work/kovrel.out" ] && fail "a game in the window wrote on standard output"
+echo "ok: nothing written on standard output"
 echo "PASS"

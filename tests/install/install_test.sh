@@ -2,7 +2,7 @@
 # The game as a player installs it: `cmake --install` into a scratch prefix and the files of the Debian
 # package unpacked into a scratch root. Each copy is checked by the desktop's validators and started from
 # another folder under a private X server, where it must find its own files, reach the main menu, and
-# end with exit code 0 when its window is closed, printing nothing on the error output. Also: the
+# end with exit code 0 when its window is closed, printing nothing on the terminal. Also: the
 # command line's exit codes, --scale and --fullscreen, F12 kept from the game, and the not-found screen
 # held until a key.
 # Usage: install_test.sh BUILD_DIR
@@ -122,24 +122,30 @@ await_exit() {
 
 # The program's whole run to the main menu and back, from another folder, with more ARGUMENTS....
 play_to_menu() {
-    local program=$1
+    local program=$1 recorded= previous= argument
     shift
+    for argument in "$@"; do
+        [ "$previous" = --record ] && recorded=$argument
+        previous=$argument
+    done
     start_kovrel "$program" --scale 1 "$@"
     await_title "Kovrel — une touche pour commencer"
     [ "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" = 640x480 ] ||
         fail "--scale 1 does not give a 640 x 480 window"
-    # F12 is the window's own: the title screen, which any key passes (and then writes the next
-    # line), stays.
-    xdotool key --window "$window" F12
-    sleep 0.5
-    grep -q "Initialisation" "$work/kovrel.out" && fail "F12 reached the game"
-    xdotool key --window "$window" space
+    # F12 is the window's own: the title screen, which any key passes, is passed by the space alone
+    # (the recording, when there is one, shows the keys the game read).
+    xdotool key --window "$window" F12 space
     await_title "Kovrel — Menu principal : ↑ ↓ choix"
-    grep -q "Fichiers graphiques trouvés dans .\\\\bgi" "$work/kovrel.out" || fail "the driver was not found in .\\bgi"
     python3 "$close_window" "$window" || fail "cannot send the close request"
     await_exit "its window was closed"
-    # No library noise (ALSA's "cannot find card" lines on a machine without sound).
+    if [ -n "$recorded" ]; then
+        [ "$(grep -cE '^[0-9/]+ [kx] ' "$recorded")" = 1 ] && grep -qE '^[0-9/]+ k 32$' "$recorded" ||
+            fail "the game read other keys than the space: $(grep -E '^[0-9/]+ [kx] ' "$recorded" | head -n 3)"
+    fi
+    # No library noise (ALSA's "cannot find card" lines on a machine without sound), and the start-up's
+    # text screen kept off the terminal.
     [ -s "$work/kovrel.err" ] && fail "$program wrote on its error output: $(head -n 3 "$work/kovrel.err")"
+    [ -s "$work/kovrel.out" ] && fail "$program wrote on its standard output: $(head -n 3 "$work/kovrel.out")"
     return 0
 }
 
@@ -162,7 +168,9 @@ grep -q "^Fichiers graphiques touvés nulle part ! Dommage !$" "$work/kovrel.err
 [ "$(head -n 1 "$work/kovrel.err")" = "Recherche des fichiers graphiques..." ] || fail "standard error does not show the search"
 xdotool key --window "$window" Return
 await_exit "a key on the not-found screen"
-echo "ok: without the driver, the reason stays in the window until a key and goes to standard error"
+grep -q "Kovrel v.3.0" "$work/kovrel.out" && grep -q "^Fichiers graphiques touvés nulle part ! Dommage !$" "$work/kovrel.out" ||
+    fail "the text screen the game ended on is not on standard output"
+echo "ok: without the driver, the reason stays in the window until a key, the text screen goes to standard output and the reason to standard error"
 
 # Full screen needs a window manager to grant it: the last run under one.
 openbox >/dev/null 2>&1 &

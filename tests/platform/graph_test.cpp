@@ -22,13 +22,13 @@ class Graphics : public ::testing::Test {
         ResetVideo();
         ResetGraphics();
         ResetCrt();
-        SetTextEcho(false);
+        SetTextEcho(TextEcho::Off);
         InitGraph("");
     }
     void TearDown() override {
         ResetGraphics();
         ResetVideo();
-        SetTextEcho(true);
+        SetTextEcho(TextEcho::Out);
     }
 };
 

@@ -37,7 +37,7 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
         return run;
     }
     ResetEverything();
-    SetTextEcho(false);
+    SetTextEcho(TextEcho::Off);
     SetDosRoot("/");
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
     SetRecordsText(StateJson);
@@ -45,7 +45,7 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
     run.report = RunPlayback(recording, inner != nullptr ? *inner : headless, {check, {}}, KovrelMain);
     run.summary = PlaybackSummary(run.report, recording);
     run.finalState = StateJson("");
-    SetTextEcho(true);
+    SetTextEcho(TextEcho::Out);
     return run;
 }
 

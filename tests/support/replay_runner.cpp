@@ -32,13 +32,13 @@ namespace {
 int OnCleanMachine(const ReplayOptions& options, const StateText& stateText,
                    const std::function<int()>& run) {
     ResetEverything();
-    SetTextEcho(options.echo);
+    SetTextEcho(options.echo ? TextEcho::Out : TextEcho::Off);
     SetFixedSeed(true, options.seed);
     SetDosRoot(options.root);
     SetDosCurrentDirectory(options.dir.empty() ? std::filesystem::path(KOVREL_GAME_DIR) : options.dir);
     SetStateWriter(stateText);
     const int status = run();
-    SetTextEcho(true);
+    SetTextEcho(TextEcho::Out);
     return status;
 }
 

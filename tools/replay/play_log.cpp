@@ -148,7 +148,7 @@ int PlayLog(int argc, char** argv) {
     if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
 
     SetRecordsText(StateJson);
-    SetTextEcho(false); // standard output is for the report
+    SetTextEcho(TextEcho::Off); // standard output is for the report
     Clip clip;
     StartClip(clip, arguments.clip, outputs.sinks);
     HeadlessHost headless([&clip](std::uint64_t, std::uint64_t to) { ClipClockMoved(clip, to); });

@@ -224,7 +224,7 @@ void SoakHost::PollPoint() {
 
 int RunSoak(SoakRun& run) {
     run.dice.seed(run.seed);
-    SetTextEcho(false);
+    SetTextEcho(TextEcho::Off);
     SetFixedSeed(true, run.seed);
     SoakHost host(run);
     SetHost(&host);
