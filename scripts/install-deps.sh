@@ -2,10 +2,11 @@
 # Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|web|test
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev)
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libboost-dev)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
+    packages+=(redis-server) # the relay's shared rooms: its tests start their own servers
     packages+=(clang clang-format clang-tidy)
     packages+=(clang-14 libclang-rt-14-dev) # the fuzzers (libFuzzer)
 fi
