@@ -44,9 +44,11 @@ template <bool ProgramOptions::*Flag> Reason SetFlag(ProgramOptions& options, st
     return std::nullopt;
 }
 
-// A file's name, taken as it is (what opening it finds is said when it is opened).
-template <std::string ProgramOptions::*Text> Reason SetText(ProgramOptions& options, std::string_view value) {
-    options.*Text = value;
+// A file's name, taken as it is (what opening it finds is said when it is opened); an empty one names
+// no file.
+Reason SetFileName(std::string_view option, std::string_view value, std::string& name) {
+    if (value.empty()) return std::string(option) + " : il faut un nom de fichier";
+    name = value;
     return std::nullopt;
 }
 
@@ -75,8 +77,10 @@ constexpr auto Options = std::to_array<OptionEntry>({
          o.dir = value;
          return std::nullopt;
      }},
-    {"--record", "FICHIER", "enregistrer la partie dans FICHIER", SetText<&ProgramOptions::record>},
-    {"--replay", "FICHIER", "rejouer la partie enregistrée dans FICHIER", SetText<&ProgramOptions::replay>},
+    {"--record", "FICHIER", "enregistrer la partie dans FICHIER",
+     [](ProgramOptions& o, std::string_view value) { return SetFileName("--record", value, o.record); }},
+    {"--replay", "FICHIER", "rejouer la partie enregistrée dans FICHIER",
+     [](ProgramOptions& o, std::string_view value) { return SetFileName("--replay", value, o.replay); }},
     {"--help", "", "afficher cette aide", SetFlag<&ProgramOptions::help>},
     {"--version", "", "afficher la version", SetFlag<&ProgramOptions::version>},
 });

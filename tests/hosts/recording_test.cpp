@@ -201,25 +201,74 @@ TEST(Recording, TheDataDigestFollowsTheDataFiles) {
 
 TEST(Recording, UnreadableLogsSayWhichLine) {
     const std::string header = "kovrel-recording 1\nprogram 3.0\nbuild b\ndata d\nseed 1\ninputs\n";
+    const std::string noSeed = "kovrel-recording 1\nprogram 3.0\nbuild b\ndata d\n";
     struct Case {
         std::string text;
         const char* says;
     };
     const Case cases[] = {
         {"hello\n", "line 1: not a Kovrel recording"},
+        {"kovrel-recordingX1\n" + header.substr(19), "line 1: not a Kovrel recording"},
         {"kovrel-recording 2\n", "line 1: recording format 2, this program reads format 1"},
         {"kovrel-recording 1\nprogram 3.0\n", "the header has no end"},
+        {noSeed + "inputs\n3 e 0\n", "line 5: the header has no seed"},
+        {noSeed + "seed \ninputs\n", "line 5: seed has no value"},
+        {noSeed + "seed\ninputs\n", "line 5: seed has no value"},
+        {noSeed + "seed 4294967296\ninputs\n", "line 5: '4294967296' is not a number"},
         {header + "3 k 65\n4 z 1\n", "line 8: not an entry"},
         {header + "3 m 65\n", "line 7: wrong number of values"},
         {header + "x k 65\n", "line 7: 'x' is not a number"},
         {header + "3 e 0\n1 k 65\n", "line 8: an entry after the end"},
+        // Steps, clocks and values that no game reaches.
+        {header + "99999999999999 k 32\n", "line 7: more host calls than a game makes"},
+        {header + "4294967295 k 32\n2 k 32\n", "line 8: more host calls than a game makes"},
+        {header + "0 c 9223372036854775807\n0 c 9223372036854775807\n",
+         "line 7: '9223372036854775...' is out of range for c"},
+        {header + "1 c 4294967295\n1 c 1\n", "line 8: the clock leaves its range"},
+        {header + "1 c -1\n", "line 7: the clock leaves its range"},
+        {header + "1/4294967295 k 1\n1/1 k 1\n", "line 8: more time stood than the game's clock counts"},
+        {header + "1 k 256\n", "line 7: '256' is out of range for k"},
+        {header + "1 x -1\n", "line 7: '-1' is out of range for x"},
+        {header + "1 m 10 99999\n", "line 7: '99999' is out of range for m"},
+        {header + "1 b 8\n", "line 7: '8' is out of range for b"},
+        {header + "1 e 256\n", "line 7: '256' is out of range for e"},
+        {header + "1 h 1ffffffff\n", "line 7: '1ffffffff' is not a number"},
+        {header + "1 k " + std::string(1 << 20, '7') + "\n", "line 7: '7777777777777777...' is not a number"},
+        {header + "1 k \x1b[31m\n", "line 7: '?[31m' is not a number"},
+        {header + "1 k 32\n" + std::string(MaxRecordingBytes, '\n'), "larger than any recording"},
     };
     for (const Case& c : cases) {
         Recording recording;
         std::string error;
-        EXPECT_FALSE(ReadRecording(c.text, recording, error)) << c.text;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_FALSE(ReadRecording(c.text, recording, error)) << c.text.substr(0, 80);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 100u);
     }
+}
+
+// The limits stand beyond what a game writes, not on it.
+TEST(Recording, TheLimitsLetEveryRealValueThrough) {
+    const std::string log = "kovrel-recording 1\nprogram 3.0\nbuild b\ndata d\nseed 4294967295\ninputs\n"
+                            "4294967295/4294967295 k 255\n1 c 4294967295\n0 c -4294967295\n0 x 0\n"
+                            "0 m -32768 32767\n0 b 7\n0 h ffffffff\n0 q 255\n";
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(ReadRecording(log, recording, error)) << error;
+    EXPECT_EQ(recording.header.seed, 4294967295u);
+    EXPECT_EQ(recording.entries.back().index, 4294967296u);
+    EXPECT_EQ(recording.entries[2].a, 0);
+}
+
+// What a refusal quotes of a header is a short piece of it, fit for one line.
+TEST(Recording, ARefusalQuotesAShortCleanPieceOfTheHeader) {
+    RecordingHeader header;
+    header.program = "3.0\x1b]0;title\x07";
+    header.build = std::string(1 << 20, 'b');
+    const std::string reason = RefusalReason(header, ThisBuild(KOVREL_GAME_DIR), false);
+    EXPECT_LT(reason.size(), 200u);
+    EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), [](char c) { return c < ' ' || c == 127; }))
+        << reason;
+    EXPECT_NE(reason.find("3.0?]0;title?"), std::string::npos) << reason;
 }
 
 // A desktop that keeps typing and clicking while a replay runs in its window.

@@ -95,6 +95,8 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
         {{"--dir", "/etc/hostname"}, "--dir : « /etc/hostname » n'est pas un dossier"},
         {{"--mute=1"}, "--mute ne prend pas de valeur"},
         {{"--record"}, "--record attend une valeur (FICHIER)"},
+        {{"--record", ""}, "--record : il faut un nom de fichier"},
+        {{"--replay="}, "--replay : il faut un nom de fichier"},
         // A replay is the recorded game as it was: its own seed, and no second recording.
         {{"--record", "a", "--replay", "b"}, "--record et --replay ne vont pas ensemble"},
         {{"--replay", "b", "--seed", "3"}, "--seed et --replay ne vont pas ensemble"},

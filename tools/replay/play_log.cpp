@@ -77,6 +77,7 @@ const char* ReadArguments(int argc, char** argv, PlayArguments& arguments) {
             continue;
         }
         if (++i == argc) return "an option lacks its value";
+        if (*argv[i] == '\0') return "an option's value is empty";
         if (option == "--fps") {
             if (!Frames(argv[i], arguments.clip.fps)) return "the frame rate is a number from 1 to 100";
         } else if (!TakeValue(option, argv[i], arguments)) {

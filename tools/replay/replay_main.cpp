@@ -53,6 +53,7 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
         }
         if (++i == argc) return "an option lacks its value";
         const std::string value = argv[i];
+        if (value.empty()) return "an option's value is empty";
         if (option == "--seed") {
             arguments.seed = SeedNumber(value);
             if (!arguments.seed) return "the seed is a number";

@@ -1,5 +1,7 @@
 #include "hosts/record/recording.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -32,11 +34,29 @@ struct Unreadable {
     std::string reason;
 };
 
+// Beyond what a game reaches: its host calls (about 2,000 a second in a flight, so this is weeks of
+// them), and its clock, a count of milliseconds in 32 bits.
+constexpr std::uint64_t MostHostCalls = std::uint64_t{1} << 32;
+constexpr std::int64_t MostClock = UINT32_MAX;
+constexpr std::size_t ExcerptLength = 16;
+
+// What an error quotes of a word read from outside: a short piece, each byte that is not printable
+// ASCII shown as '?', so that a line stays a line on a terminal.
+std::string Excerpt(std::string_view word) {
+    std::string out;
+    for (const char c : word.substr(0, ExcerptLength)) out += c >= ' ' && c < 127 ? c : '?';
+    return word.size() > ExcerptLength ? out + "..." : out;
+}
+
+std::string Quote(std::string_view word) {
+    return "'" + Excerpt(word) + "'";
+}
+
 template <typename Number> Number ParseNumber(std::string_view word, int base = 10) {
     Number value{};
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, base);
     if (word.empty() || ec != std::errc{} || end != word.data() + word.size())
-        throw Unreadable{"'" + std::string(word) + "' is not a number"};
+        throw Unreadable{Quote(word) + " is not a number"};
     return value;
 }
 
@@ -50,53 +70,90 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-// "name value": the value, or nothing when the line names something else.
-std::string_view HeaderValue(std::string_view line, std::string_view name) {
-    if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return {};
-    return line.substr(name.size() + 1);
-}
+constexpr auto HeaderNames = std::to_array<std::string_view>({"program", "build", "data", "seed", "date"});
 
-void ReadHeaderLine(std::string_view line, RecordingHeader& header) {
-    if (const auto v = HeaderValue(line, "program"); !v.empty()) header.program = std::string(v);
-    if (const auto v = HeaderValue(line, "build"); !v.empty()) header.build = std::string(v);
-    if (const auto v = HeaderValue(line, "data"); !v.empty()) header.data = std::string(v);
-    if (const auto v = HeaderValue(line, "seed"); !v.empty()) header.seed = ParseNumber<std::uint32_t>(v);
-    if (const auto v = HeaderValue(line, "date"); !v.empty()) header.date = std::string(v);
+// "name value" for the names the header gives; a name it knows without a value is not a header.
+void ReadHeaderLine(std::string_view line, RecordingHeader& header, bool& seeded) {
+    const std::size_t space = line.find(' ');
+    const std::string_view name = line.substr(0, space);
+    const std::string_view value = space == std::string_view::npos ? "" : line.substr(space + 1);
     if (line == "sound off") header.soundOff = true;
     // Other lines are notes a later program may add: left alone.
-}
-
-int ArgumentCount(EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Mouse: return 2;
-    default: return 1;
+    if (std::find(HeaderNames.begin(), HeaderNames.end(), name) == HeaderNames.end()) return;
+    if (value.empty()) throw Unreadable{std::string(name) + " has no value"};
+    if (name == "program") header.program = std::string(value);
+    if (name == "build") header.build = std::string(value);
+    if (name == "data") header.data = std::string(value);
+    if (name == "date") header.date = std::string(value);
+    if (name == "seed") {
+        header.seed = ParseNumber<std::uint32_t>(value);
+        seeded = true;
     }
 }
 
-bool KnownKind(char c) {
-    return std::string_view("kxmbchqe").find(c) != std::string_view::npos;
+// Each kind with its values and the range they take as the recorder writes them.
+struct KindRule {
+    EntryKind kind;
+    int values;
+    std::int64_t low, high;
+};
+
+constexpr KindRule KindRules[] = {
+    {EntryKind::Character, 1, 0, 255},
+    {EntryKind::Extended, 1, 0, 255},
+    {EntryKind::Mouse, 2, INT16_MIN, INT16_MAX},
+    {EntryKind::Buttons, 1, 0, 7},
+    {EntryKind::Clock, 1, -MostClock, MostClock},
+    {EntryKind::Hash, 1, 0, UINT32_MAX},
+    {EntryKind::Close, 1, 0, 255},
+    {EntryKind::End, 1, 0, 255},
+};
+
+const KindRule* FindKind(std::string_view word) {
+    for (const KindRule& rule : KindRules)
+        if (word.size() == 1 && word[0] == static_cast<char>(rule.kind)) return &rule;
+    return nullptr;
 }
+
+std::int64_t ReadValue(std::string_view word, const KindRule& rule) {
+    const std::int64_t value = rule.kind == EntryKind::Hash
+                                   ? static_cast<std::int64_t>(ParseNumber<std::uint32_t>(word, 16))
+                                   : ParseNumber<std::int64_t>(word);
+    if (value < rule.low || value > rule.high)
+        throw Unreadable{Quote(word) + " is out of range for " + static_cast<char>(rule.kind)};
+    return value;
+}
+
+// What the entries so far add up to.
+struct EntrySums {
+    std::uint64_t index = 0;
+    std::int64_t clock = 0;
+    std::uint64_t standing = 0;
+};
 
 // "DELTA[/STANDING] KIND ARGUMENTS"
-RecordedEntry ReadEntryLine(std::string_view line, std::uint64_t& index, std::int64_t& clock) {
+RecordedEntry ReadEntryLine(std::string_view line, EntrySums& sums) {
     const std::vector<std::string_view> words = Words(line);
-    if (words.size() < 2 || words[1].size() != 1 || !KnownKind(words[1][0])) throw Unreadable{"not an entry"};
+    const KindRule* rule = words.size() >= 2 ? FindKind(words[1]) : nullptr;
+    if (rule == nullptr) throw Unreadable{"not an entry"};
+    if (static_cast<int>(words.size()) != 2 + rule->values) throw Unreadable{"wrong number of values"};
     RecordedEntry entry;
-    entry.kind = static_cast<EntryKind>(words[1][0]);
-    if (static_cast<int>(words.size()) != 2 + ArgumentCount(entry.kind))
-        throw Unreadable{"wrong number of values"};
+    entry.kind = rule->kind;
     const std::string_view step = words[0];
     const std::size_t slash = step.find('/');
-    index += ParseNumber<std::uint64_t>(step.substr(0, slash));
-    entry.index = index;
+    const auto calls = ParseNumber<std::uint64_t>(step.substr(0, slash));
+    if (calls > MostHostCalls - sums.index) throw Unreadable{"more host calls than a game makes"};
+    entry.index = sums.index += calls;
     if (slash != std::string_view::npos) entry.standing = ParseNumber<std::uint32_t>(step.substr(slash + 1));
-    if (entry.kind == EntryKind::Hash) {
-        entry.a = static_cast<std::int64_t>(ParseNumber<std::uint32_t>(words[2], 16));
-        return entry;
+    sums.standing += entry.standing;
+    if (sums.standing > UINT32_MAX) throw Unreadable{"more time stood than the game's clock counts"};
+    entry.a = ReadValue(words[2], *rule);
+    if (rule->values == 2) entry.b = ReadValue(words[3], *rule);
+    if (entry.kind == EntryKind::Clock) {
+        if (sums.clock + entry.a < 0 || sums.clock + entry.a > MostClock)
+            throw Unreadable{"the clock leaves its range"};
+        entry.a = sums.clock += entry.a;
     }
-    entry.a = ParseNumber<std::int64_t>(words[2]);
-    if (entry.kind == EntryKind::Mouse) entry.b = ParseNumber<std::int64_t>(words[3]);
-    if (entry.kind == EntryKind::Clock) entry.a = clock += entry.a;
     return entry;
 }
 
@@ -117,6 +174,10 @@ std::string ReadFile(const std::filesystem::path& path, bool& found) {
 }
 
 } // namespace
+
+std::string LargerThanAnyRecording() {
+    return "larger than any recording (over " + std::to_string(MaxRecordingBytes >> 20) + " MiB)";
+}
 
 std::string HeaderText(const RecordingHeader& header) {
     std::string out = std::string(Magic) + " " + std::to_string(header.format) + "\n";
@@ -158,31 +219,36 @@ std::string RecordingText(const Recording& recording) {
 
 bool ReadRecording(std::string_view text, Recording& recording, std::string& error) {
     recording = Recording{};
+    if (text.size() > MaxRecordingBytes) {
+        error = LargerThanAnyRecording();
+        return false;
+    }
     std::size_t pos = 0;
     int lineNumber = 0;
     std::string_view line;
     try {
         ++lineNumber;
-        if (!NextLine(text, pos, line) || !line.starts_with(Magic))
+        if (!NextLine(text, pos, line) || !line.starts_with(Magic) || line.size() == Magic.size() ||
+            line[Magic.size()] != ' ')
             throw Unreadable{"not a Kovrel recording"};
-        recording.header.format = ParseNumber<int>(line.substr(std::min(line.size(), Magic.size() + 1)));
+        recording.header.format = ParseNumber<int>(line.substr(Magic.size() + 1));
         if (recording.header.format != RecordingFormat)
             throw Unreadable{"recording format " + std::to_string(recording.header.format) +
                              ", this program reads format " + std::to_string(RecordingFormat)};
-        bool inputs = false;
+        bool inputs = false, seeded = false;
         while (!inputs && NextLine(text, pos, line)) {
             ++lineNumber;
             inputs = line == InputsLine;
-            if (!inputs) ReadHeaderLine(line, recording.header);
+            if (!inputs) ReadHeaderLine(line, recording.header, seeded);
         }
         if (!inputs) throw Unreadable{"the header has no end"};
-        std::uint64_t index = 0;
-        std::int64_t clock = 0;
+        if (!seeded) throw Unreadable{"the header has no seed"};
+        EntrySums sums;
         while (NextLine(text, pos, line)) {
             ++lineNumber;
             if (line.empty()) continue;
             if (recording.complete) throw Unreadable{"an entry after the end"};
-            recording.entries.push_back(ReadEntryLine(line, index, clock));
+            recording.entries.push_back(ReadEntryLine(line, sums));
             recording.complete = recording.entries.back().kind == EntryKind::End;
         }
     } catch (const Unreadable& unreadable) {
@@ -199,10 +265,11 @@ BuildIdentity ThisBuild(const std::filesystem::path& dataFolder) {
 std::string RefusalReason(const RecordingHeader& header, const BuildIdentity& here, bool anyBuild) {
     if (anyBuild) return {};
     if (header.program != here.program || header.build != here.build)
-        return "this recording comes from another build of Kovrel (" + header.program + ", build " +
-               header.build + "; this is " + here.program + ", build " + here.build + ")";
+        return "this recording comes from another build of Kovrel (" + Excerpt(header.program) + ", build " +
+               Excerpt(header.build) + "; this is " + here.program + ", build " + here.build + ")";
     if (header.data != here.data)
-        return "this recording was made with other data files (" + header.data + "; here " + here.data + ")";
+        return "this recording was made with other data files (" + Excerpt(header.data) + "; here " +
+               here.data + ")";
     return {};
 }
 

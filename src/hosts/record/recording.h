@@ -60,8 +60,13 @@ std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, s
 std::string RecordingText(const Recording& recording);
 
 // Reads a whole log. A last line without its line end (a log cut while it was written) is left out.
-// False, with the line and the reason in error, when it cannot be read.
+// False, with the line and the reason in error, when it cannot be read: a log larger than
+// MaxRecordingBytes, and steps, clocks and values beyond what a game reaches, are refused. What the
+// reason quotes of the log is a short piece with its control bytes masked.
 bool ReadRecording(std::string_view text, Recording& recording, std::string& error);
+
+// The reason a log too large is refused.
+std::string LargerThanAnyRecording();
 
 // ---- What a log must match to be replayed ----
 

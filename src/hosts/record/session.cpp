@@ -1,9 +1,14 @@
 #include "hosts/record/session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "hosts/record/recorder.h"
@@ -37,15 +42,38 @@ RecordingFile OpenRecording(const fs::path& named) {
     return file;
 }
 
+// The whole file, or why it cannot be read (one bounded read: a device or a pipe may never end).
+bool ReadLogFile(const fs::path& path, std::string& text, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) reason = "it is a folder";
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > MaxRecordingBytes)
+        reason = LargerThanAnyRecording();
+    constexpr std::size_t Chunk = 1 << 16;
+    while (reason.empty() && text.size() <= MaxRecordingBytes) {
+        const std::size_t had = text.size();
+        text.resize(had + Chunk);
+        const ssize_t n = ::read(fd, text.data() + had, Chunk);
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno != EINTR) reason = std::strerror(errno);
+        if (n == 0) break;
+    }
+    if (reason.empty() && text.size() > MaxRecordingBytes) reason = LargerThanAnyRecording();
+    ::close(fd);
+    return reason.empty();
+}
+
 } // namespace
 
 LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool anyBuild, const char* who,
                         Recording& recording) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::error_code ec;
-    if (!file.is_open() || file.bad() || fs::is_directory(path, ec)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", who, path.c_str());
+    std::string text, problem;
+    if (!ReadLogFile(path, text, problem)) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", who, path.c_str(), problem.c_str());
         return LogLoaded::Unreadable;
     }
     std::string error;
