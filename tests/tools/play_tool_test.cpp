@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +156,50 @@ TEST_F(PlayTool, ExitStatusesTellARefusedLogACutOneAndADifference) {
     EXPECT_EQ(Play("not a log\n"), 2);
     EXPECT_NE(err.find("line 1: not a Kovrel recording"), std::string::npos) << err;
     EXPECT_EQ(Play(recorded.log, "--fps 0 --gif x.gif"), 2);
+}
+
+// A clip that cannot be written, or that holds nothing, is a failure of its own.
+TEST_F(PlayTool, AClipNotWrittenOrEmptyIsAFailure) {
+    const RecordedRun recorded = RecordTitleToMenu(root);
+    EXPECT_EQ(Play(recorded.log, "--gif /dev/full"), 7); // a disk that is full
+    EXPECT_NE(out.find("the replay ended as recorded"), std::string::npos) << out;
+    EXPECT_EQ(err, "kovrel-replay: the clip could not be written whole\n");
+    EXPECT_EQ(Play(recorded.log, "--gif '" + (root / "clip.gif").string() + "' --from nonesuch"), 7);
+    EXPECT_EQ(err, "kovrel-replay: the clip is empty: no wait point's label begins with 'nonesuch'\n");
+    EXPECT_EQ(Play(recorded.log, "--frames '" + (root / "frames").string() + "' --from nonesuch"), 7);
+}
+
+// A person who stood at the title for twelve minutes: the GIF shows it that long (a GIF's delay
+// holds at most 655.35 s, so the picture comes twice), the frames for ten seconds, which is said.
+// Both take the usual mode the umask gives.
+TEST_F(PlayTool, ALongStandingKeepsItsLengthInTheGifAndIsCutInTheFrames) {
+    Recording recording = Parsed(RecordTitleToMenu(root).log);
+    const auto key = std::find_if(recording.entries.begin(), recording.entries.end(),
+                                  [](const RecordedEntry& e) { return e.kind == EntryKind::Character; });
+    ASSERT_NE(key, recording.entries.end());
+    key->standing = 720000;
+    const std::string log = RecordingText(recording);
+    const mode_t mask = ::umask(022);
+    const int status = Play(log, "--gif '" + (root / "clip.gif").string() + "' --frames '" +
+                                     (root / "frames").string() + "' --to menu --fps 1");
+    ::umask(mask);
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_EQ(
+        err,
+        "kovrel-replay: 1 picture lasting over 10 s lasts 10 s in the frames; the GIF keeps its length\n");
+    const DecodedGif gif = Decode(root / "clip.gif");
+    ASSERT_GE(gif.delays.size(), 2u);
+    EXPECT_EQ(gif.delays[0], 65535);
+    EXPECT_TRUE(gif.frames[1] == gif.frames[0]);
+    int centiseconds = 0;
+    for (const int delay : gif.delays) centiseconds += delay;
+    const int slots = centiseconds / 100;
+    EXPECT_GT(slots, 720);
+    const int titleSlots = (gif.delays[0] + gif.delays[1]) / 100;
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "frames"), fs::directory_iterator{}),
+              slots - titleSlots + 10);
+    EXPECT_EQ(fs::status(root / "clip.gif").permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(root / "frames" / "frame-000001.png").permissions(), fs::perms(0644));
 }
 
 // The stretch from the title to the main menu at 20 frames a second: the title for as long as the

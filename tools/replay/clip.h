@@ -29,7 +29,8 @@ class ClipSink {
 };
 
 std::unique_ptr<ClipSink> OpenGifSink(const std::filesystem::path& path, int fps);
-std::unique_ptr<ClipSink> OpenFramesSink(const std::filesystem::path& folder);
+// At most ten seconds of frames for each picture, said on standard error when one is cut.
+std::unique_ptr<ClipSink> OpenFramesSink(const std::filesystem::path& folder, int fps);
 
 struct ClipOptions {
     int fps = 60;     // the window's flight frame rate

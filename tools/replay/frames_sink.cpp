@@ -1,5 +1,7 @@
 // The clip as numbered PNG files, one per slot, for tools that take a picture sequence at a fixed
-// rate. A picture that lasts several slots is written once and linked under the other numbers.
+// rate. A picture that lasts several slots is written once and linked under the other numbers; one
+// that lasts longer than LongestPicture (a player who left the game standing) is cut to it, so that
+// a long stand does not fill the folder with links.
 #include <cstdio>
 #include <system_error>
 
@@ -12,11 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int LongestPicture = 10; // seconds
+
 class FramesSink final : public ClipSink {
   public:
-    explicit FramesSink(fs::path folder) : folder_(std::move(folder)) {}
+    FramesSink(fs::path folder, int fps) : folder_(std::move(folder)), mostSlots_(fps * LongestPicture) {}
     void Picture(const ClipPicture& picture, int slots) override;
-    bool Close() override { return ok_; }
+    bool Close() override;
 
   private:
     fs::path Next() {
@@ -26,11 +30,17 @@ class FramesSink final : public ClipSink {
     }
 
     fs::path folder_;
+    int mostSlots_;
     unsigned long long count_ = 0;
+    int cut_ = 0; // pictures cut to the longest
     bool ok_ = true;
 };
 
 void FramesSink::Picture(const ClipPicture& picture, int slots) {
+    if (slots > mostSlots_) {
+        slots = mostSlots_;
+        ++cut_;
+    }
     const fs::path first = Next();
     ok_ = WritePng(first, ClipWidth, ClipHeight, picture) && ok_;
     for (int i = 1; i < slots; ++i) {
@@ -41,13 +51,23 @@ void FramesSink::Picture(const ClipPicture& picture, int slots) {
     }
 }
 
+bool FramesSink::Close() {
+    if (cut_ > 0)
+        std::fprintf(stderr,
+                     "kovrel-replay: %d picture%s lasting over %d s last%s %d s in the frames; the GIF keeps "
+                     "%s length\n",
+                     cut_, cut_ > 1 ? "s" : "", LongestPicture, cut_ > 1 ? "" : "s", LongestPicture,
+                     cut_ > 1 ? "their" : "its");
+    return ok_;
+}
+
 } // namespace
 
-std::unique_ptr<ClipSink> OpenFramesSink(const fs::path& folder) {
+std::unique_ptr<ClipSink> OpenFramesSink(const fs::path& folder, int fps) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return nullptr;
-    return std::make_unique<FramesSink>(folder);
+    return std::make_unique<FramesSink>(folder, fps);
 }
 
 } // namespace kovrel

@@ -1,7 +1,9 @@
 // The clip as an animated GIF (giflib): each picture writes only the rectangle that changed since the
 // one before, with the 16 standard colours as the global map and a map of its own where it needs
 // other colours (an explosion's greys, a 256-colour picture).
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,8 @@
 namespace kovrel {
 
 namespace {
+
+constexpr int MostDelay = 65535; // centiseconds, in 16 bits
 
 struct Rectangle {
     int left = 0, top = 0, width = 0, height = 0;
@@ -73,7 +77,8 @@ class GifSink final : public ClipSink {
   private:
     void Write(const ClipPicture& picture, int slots);
     IndexedRectangle Index(const ClipPicture& picture, const Rectangle& r) const;
-    bool PutDelay(int slots);
+    int Centiseconds(int slots);
+    bool PutImage(const ClipPicture& picture, const Rectangle& r, int delay);
 
     GifFileType* gif_;
     int fps_;
@@ -131,23 +136,19 @@ IndexedRectangle GifSink::Index(const ClipPicture& picture, const Rectangle& r) 
     return out;
 }
 
-bool GifSink::PutDelay(int slots) {
-    // Centiseconds, rounded on the running total so that the whole keeps its length.
+// Centiseconds for so many slots more, rounded on the running total so that the whole keeps its length.
+int GifSink::Centiseconds(int slots) {
     const auto fps = static_cast<std::uint64_t>(fps_);
-    const auto cs = [fps](std::uint64_t s) { return static_cast<int>((s * 100 + fps / 2) / fps); };
-    const int delay = cs(slotsWritten_ + static_cast<std::uint64_t>(slots)) - cs(slotsWritten_);
+    const auto cs = [fps](std::uint64_t s) { return (s * 100 + fps / 2) / fps; };
+    const std::uint64_t delay = cs(slotsWritten_ + static_cast<std::uint64_t>(slots)) - cs(slotsWritten_);
     slotsWritten_ += static_cast<std::uint64_t>(slots);
+    return static_cast<int>(delay);
+}
+
+bool GifSink::PutImage(const ClipPicture& picture, const Rectangle& r, int delay) {
     GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
     std::array<GifByteType, 4> extension{};
     EGifGCBToExtension(&control, extension.data());
-    return EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension.data()) == GIF_OK;
-}
-
-void GifSink::Write(const ClipPicture& picture, int slots) {
-    if (!ok_) return;
-    Rectangle r{0, 0, ClipWidth, ClipHeight};
-    if (!shown_.empty()) r = Changed(shown_, picture);
-    if (r.width == 0) r = {0, 0, 1, 1}; // the same picture again: one pixel carries its time
     IndexedRectangle indexed = Index(picture, r);
     ColorMapObject* map = nullptr;
     if (!indexed.colours.empty()) {
@@ -155,10 +156,28 @@ void GifSink::Write(const ClipPicture& picture, int slots) {
         std::transform(indexed.colours.begin(), indexed.colours.end(), colours.begin(), Colour);
         map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
     }
-    ok_ = PutDelay(slots) && EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, map) == GIF_OK;
-    for (int y = 0; ok_ && y < r.height; ++y)
-        ok_ = EGifPutLine(gif_, &At(indexed.pixels, y * r.width), r.width) == GIF_OK;
+    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension.data()) == GIF_OK &&
+              EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, map) == GIF_OK;
+    for (int y = 0; ok && y < r.height; ++y)
+        ok = EGifPutLine(gif_, &At(indexed.pixels, y * r.width), r.width) == GIF_OK;
     GifFreeMapObject(map);
+    return ok;
+}
+
+void GifSink::Write(const ClipPicture& picture, int slots) {
+    if (!ok_) return;
+    Rectangle r{0, 0, ClipWidth, ClipHeight};
+    if (!shown_.empty()) r = Changed(shown_, picture);
+    if (r.width == 0) r = {0, 0, 1, 1}; // the same picture again: one pixel carries its time
+    // A delay holds at most 655.35 s: a picture that lasts longer is given again, one pixel of it, for
+    // the rest of its time.
+    for (int delay = Centiseconds(slots); ok_;) {
+        const int part = std::min(delay, MostDelay);
+        ok_ = PutImage(picture, r, part);
+        delay -= part;
+        if (delay == 0) break;
+        r = {0, 0, 1, 1};
+    }
     shown_ = picture;
 }
 
@@ -190,9 +209,15 @@ bool PutHeader(GifFileType* gif) {
 } // namespace
 
 std::unique_ptr<ClipSink> OpenGifSink(const std::filesystem::path& path, int fps) {
+    // Opened here rather than by giflib, which gives its files mode 0600 whatever the umask says.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.string().c_str(), false, &error);
-    if (gif == nullptr) return nullptr;
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
+    if (gif == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
     if (!PutHeader(gif)) {
         EGifCloseFile(gif, &error);
         return nullptr;

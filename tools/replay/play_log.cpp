@@ -107,7 +107,7 @@ bool OpenOutputs(const PlayArguments& arguments, ClipOutputs& outputs) {
         outputs.sinks.push_back(outputs.gif.get());
     }
     if (!arguments.frames.empty()) {
-        outputs.frames = OpenFramesSink(arguments.frames);
+        outputs.frames = OpenFramesSink(arguments.frames, arguments.clip.fps);
         if (!outputs.frames) {
             std::fprintf(stderr, "kovrel-replay: cannot write into %s\n", arguments.frames.c_str());
             return false;
@@ -163,7 +163,18 @@ int PlayLog(int argc, char** argv) {
     // The length of the game as a player saw it: its delays, flights and the time people stood.
     const double seconds = static_cast<double>(headless.Ticks()) / TicksPerMs / 1000;
     std::printf("kovrel-replay: %s (%.1f s of play)\n", PlaybackSummary(report, recording).c_str(), seconds);
-    if (!written) std::fprintf(stderr, "kovrel-replay: the clip could not be written whole\n");
+    if (!outputs.sinks.empty() && clip.frames == 0) {
+        std::fprintf(
+            stderr, "kovrel-replay: the clip is empty: %s\n",
+            arguments.clip.from.empty()
+                ? "the replay showed nothing"
+                : ("no wait point's label begins with '" + Utf8FromCp437(arguments.clip.from) + "'").c_str());
+        return PlayClipFailed;
+    }
+    if (!written) {
+        std::fprintf(stderr, "kovrel-replay: the clip could not be written whole\n");
+        return PlayClipFailed;
+    }
     return ExitStatus(report.end);
 }
 

@@ -5,9 +5,10 @@ namespace kovrel {
 
 // Exit statuses of --play besides 0 (the game ended as recorded) and ScriptUnreadable (2: the log or
 // the command line cannot be read).
-constexpr int PlayCutShort = 3; // the log is cut short: replayed to its end
-constexpr int PlayRefused = 5;  // from another build or other data files
-constexpr int PlayDiffers = 6;  // the replay left the recorded game
+constexpr int PlayCutShort = 3;   // the log is cut short: replayed to its end
+constexpr int PlayRefused = 5;    // from another build or other data files
+constexpr int PlayDiffers = 6;    // the replay left the recorded game
+constexpr int PlayClipFailed = 7; // the clip asked for could not be written whole, or holds nothing
 
 bool IsPlayCommand(int argc, char** argv);
 int PlayLog(int argc, char** argv);
