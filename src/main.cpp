@@ -17,6 +17,7 @@
 #include "program/game_folder.h"
 #include "program/game_icon.h"
 #include "program/launch.h"
+#include "program/settings_file.h"
 #include "titles/place_titles.h"
 
 namespace kovrel {
@@ -37,6 +38,7 @@ int ReplayInWindow(Host& host, const Recording& recording) {
 } // namespace kovrel
 
 using namespace kovrel;
+namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     ProgramOptions options;
@@ -51,23 +53,36 @@ int main(int argc, char** argv) {
     }
     PrepareGame(options, ChosenGameFolder(options, ProgramFile(argv[0])));
     Recording recording;
+    GameStart start;
+    const fs::path settingsFile = SettingsFile();
     if (!options.replay.empty()) {
-        if (LoadRecording(options.replay, HostPath(""), false, "kovrel", recording) != LogLoaded::Ready)
+        if (LoadRecording(options.replay, HostPath(""), false, "kovrel", recording) != LogLoaded::Ready ||
+            !StartAsRecorded(recording.header, "kovrel"))
             return ExitUsage;
-        SetSoundAtStart(!recording.header.soundOff); // as the recorded game began
+    } else {
+        start = {options.seed.value_or(std::random_device{}()), options.mute,
+                 StartWithKeptSettings(settingsFile, options.fresh)};
     }
 
     WindowHost host;
     if (!host.Open({.scale = options.scale, .fullscreen = options.fullscreen})) return 1;
     host.SetIcon(GameIconBase * IconScale, GameIconPixels(IconScale));
-    host.SetTitles(WindowTitle);
     SetRecordsText(StateJson);
     // The start-up's text screen stays off the terminal unless the game ends on it.
     SetTextEcho(TextEcho::Kept);
-    const std::uint32_t seed = options.seed.value_or(std::random_device{}());
+    if (!options.replay.empty()) {
+        host.SetTitles(WindowTitle);
+    } else {
+        // At each new place, the settings are kept if they changed, so that a game killed later keeps them.
+        host.SetTitles([&settingsFile](std::string_view label) {
+            KeepChangedSettings(settingsFile);
+            return WindowTitle(label);
+        });
+    }
     const int code = options.replay.empty()
-                         ? RunRecordedGame(host, options.record, HostPath(""), seed, options.mute, KovrelMain)
+                         ? RunRecordedGame(host, options.record, HostPath(""), start, KovrelMain)
                          : ReplayInWindow(host, recording);
+    if (options.replay.empty()) KeepChangedSettings(settingsFile);
     // Ended before any graphics (no driver found): the text screen goes to the terminal, and as a
     // player who started it from a menu has none, the window keeps the reason until a key; so does
     // the error output.

@@ -21,6 +21,7 @@ start_xvfb() {
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
     export DISPLAY=":$(head -n 1 "$work/display")"
     export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-    # The games the window records by itself go to the scratch folder, not the user's data folder.
-    export XDG_DATA_HOME="$work/data"
+    # The games the window records by itself go to the scratch folder, not the user's data folder, and
+    # the settings kept between launches come from there and go there.
+    export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 }

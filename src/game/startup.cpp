@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "game/main_loop.h"
 #include "platform/crt.h"
@@ -63,6 +64,7 @@ void TitleScreen() {
 constexpr std::array<std::int16_t, MaxPlayers> TankColours = {7, 9, 11, 12, 13, 14, 4, 10};
 
 bool soundAtStart = true;
+std::function<void()> settingsAtStart;
 
 void Initialise() {
     Randomize();
@@ -85,6 +87,7 @@ void Initialise() {
     Match.nearestDistance = 15;
     Options.cumulate = 1;
     for (int i = 0; i < MaxPlayers; ++i) Players[i].colour = At(TankColours, i);
+    if (settingsAtStart) settingsAtStart();
     Delay(500);
 }
 
@@ -130,6 +133,10 @@ void StartGraphics(const PString& directory) {
 
 void SetSoundAtStart(bool on) {
     soundAtStart = on;
+}
+
+void SetSettingsAtStart(std::function<void()> apply) {
+    settingsAtStart = std::move(apply);
 }
 
 void QuitProgram() {

@@ -2,6 +2,8 @@
 // then the main loop.
 #pragma once
 
+#include <functional>
+
 #include "records/records.h"
 
 namespace kovrel {
@@ -15,6 +17,10 @@ void StartGraphics(const PString& directory);
 // Whether the sound is on once the initialisation is done: on, unless the player started the program
 // muted.
 void SetSoundAtStart(bool on);
+// What the initialisation does last, once it has set every record to the game's defaults: set the
+// players and options the program starts with (the settings kept from the last game). None: the
+// defaults stay.
+void SetSettingsAtStart(std::function<void()> apply);
 
 // The first line the driver search writes: what follows it tells a player where the program looked.
 inline constexpr const char* DriverSearchHeading = "Recherche des fichiers graphiques...";

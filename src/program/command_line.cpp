@@ -62,6 +62,8 @@ constexpr auto Options = std::to_array<OptionEntry>({
          return std::nullopt;
      }},
     {"--mute", "", "démarrer sans le son", SetFlag<&ProgramOptions::mute>},
+    {"--fresh", "", "démarrer avec les réglages d'origine, sans ceux de la dernière partie",
+     SetFlag<&ProgramOptions::fresh>},
     {"--seed", "N", "fixer la graine du hasard, pour rejouer la même partie",
      [](ProgramOptions& o, std::string_view value) -> Reason {
          const auto n = WholeNumber(value, 0, UINT32_MAX);
@@ -85,9 +87,9 @@ constexpr auto Options = std::to_array<OptionEntry>({
     {"--version", "", "afficher la version", SetFlag<&ProgramOptions::version>},
 });
 
-// A replay plays the recorded game as it was: its own seed, and no new recording of it.
-constexpr std::array<std::array<std::string_view, 2>, 2> Exclusive = {
-    {{"--record", "--replay"}, {"--seed", "--replay"}}};
+// A replay plays the recorded game as it was: its own seed and settings, and no new recording of it.
+constexpr std::array<std::array<std::string_view, 2>, 3> Exclusive = {
+    {{"--record", "--replay"}, {"--seed", "--replay"}, {"--fresh", "--replay"}}};
 
 const OptionEntry* FindOption(std::string_view name) {
     for (const OptionEntry& entry : Options)

@@ -1,5 +1,6 @@
 #include "program/launch.h"
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "program/game_folder.h"
+#include "settings/settings.h"
 
 namespace kovrel {
 
@@ -39,6 +41,14 @@ fs::path ChosenGameFolder(const ProgramOptions& options, const fs::path& program
 void PrepareGame(const ProgramOptions& options, const fs::path& gameFolder) {
     SetSoundAtStart(!options.mute);
     SetDosCurrentDirectory(gameFolder);
+}
+
+bool StartAsRecorded(const RecordingHeader& header, const char* who) {
+    SetSoundAtStart(!header.soundOff);
+    std::string error;
+    if (StartWithSettingsText(header.settings, error)) return true;
+    std::fprintf(stderr, "%s: the recording's settings line cannot be read: %s\n", who, error.c_str());
+    return false;
 }
 
 std::string DriverSearchReport() {

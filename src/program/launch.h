@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "hosts/record/recording.h"
 #include "program/command_line.h"
 
 namespace kovrel {
@@ -17,6 +18,10 @@ std::filesystem::path ChosenGameFolder(const ProgramOptions& options,
 // The sound at start and the game's folder, for the program about to run (the seed goes with the
 // recording, which sets it).
 void PrepareGame(const ProgramOptions& options, const std::filesystem::path& gameFolder);
+
+// A replay begins as the recorded game began: its sound and its settings. False, with one line on
+// standard error beginning with who, when its settings line cannot be read.
+bool StartAsRecorded(const RecordingHeader& header, const char* who);
 
 // The text screen's lines from the driver search on (the whole screen when the search is not on it),
 // in UTF-8, each ending in a newline, trailing blanks cut.

@@ -12,7 +12,6 @@ namespace kovrel {
 namespace {
 
 constexpr int CancelEntry = 8;
-constexpr int MaxNameLength = 12;
 
 } // namespace
 

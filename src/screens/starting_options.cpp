@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -48,7 +49,7 @@ struct OptionLine {
     std::int16_t GameOptions::*shownNumber = nullptr;
 };
 
-constexpr std::array<OptionLine, 6> OptionLines = {{
+constexpr std::array<OptionLine, OptionLineCount> OptionLines = {{
     {0,
      "- Crédits de départ : ",
      6,
@@ -112,6 +113,11 @@ int LineRow(int entry) {
     return MenuMargin + MenuItemTop + entry * MenuItemStep;
 }
 
+void Choose(const OptionLine& line, int index) {
+    line.store(index);
+    StartOptionItems[line.entry].text = Dos(line.prefix) + ValueText(line, index);
+}
+
 // The list opens with its title over the value at the end of the line and its first item just below.
 void EditLine(const OptionLine& line) {
     for (int i = 0; i < line.count; ++i) NumberItems[i].text = Dos(line.choices[i]);
@@ -122,14 +128,25 @@ void EditLine(const OptionLine& line) {
     const int row = LineRow(line.entry);
     const int j =
         ChoiceList(left + TextWidth(old) - TextWidth(value), row - 5, value, NumberItems, line.count - 1, k);
-    line.store(j);
+    Choose(line, j);
     SetFillStyle(SolidFill, Black);
     Bar(left, row, left + TextWidth(old), row + TextHeight(old));
-    StartOptionItems[line.entry].text = Dos(line.prefix) + ValueText(line, j);
     for (int i = 0; i < line.count; ++i) NumberItems[i].text = std::to_string(i + 1);
 }
 
 } // namespace
+
+int OptionChoiceCount(int line) {
+    return At(OptionLines, line).count;
+}
+
+int OptionChoice(int line) {
+    return At(OptionLines, line).current();
+}
+
+void SetOptionChoice(int line, int choice) {
+    Choose(At(OptionLines, line), choice);
+}
 
 void StartingOptionsScreen() {
     NoSound();

@@ -209,7 +209,8 @@ TEST(Recording, UnreadableLogsSayWhichLine) {
     const Case cases[] = {
         {"hello\n", "line 1: not a Kovrel recording"},
         {"kovrel-recordingX1\n" + header.substr(19), "line 1: not a Kovrel recording"},
-        {"kovrel-recording 2\n", "line 1: recording format 2, this program reads format 1"},
+        {"kovrel-recording 3\n", "line 1: recording format 3, this program reads formats 1 to 2"},
+        {"kovrel-recording 0\n", "line 1: recording format 0, this program reads formats 1 to 2"},
         {"kovrel-recording 1\nprogram 3.0\n", "the header has no end"},
         {noSeed + "inputs\n3 e 0\n", "line 5: the header has no seed"},
         {noSeed + "seed \ninputs\n", "line 5: seed has no value"},

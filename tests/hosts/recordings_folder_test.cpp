@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "hosts/record/recorder.h"
 #include "hosts/record/recordings_folder.h"
 #include "support/case_name.h"
+#include "support/environment.h"
 #include "support/recording_runner.h"
 #include "support/temp_folder.h"
 
@@ -26,17 +26,6 @@ namespace kovrel {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for the life of the object, then puts the old value back.
-struct Environment {
-    std::string name;
-    std::optional<std::string> old;
-    Environment(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* v = std::getenv(name.c_str())) old = v;
-        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
-    }
-    ~Environment() { old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str()); }
-};
 
 // Names in UTC, whatever the machine's zone.
 struct Utc {

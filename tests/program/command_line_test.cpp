@@ -36,6 +36,7 @@ void ExpectSame(const ProgramOptions& got, const ProgramOptions& expected, const
     EXPECT_EQ(got.version, expected.version) << context;
     EXPECT_EQ(got.fullscreen, expected.fullscreen) << context;
     EXPECT_EQ(got.mute, expected.mute) << context;
+    EXPECT_EQ(got.fresh, expected.fresh) << context;
     EXPECT_EQ(got.scale, expected.scale) << context;
     EXPECT_EQ(got.seed, expected.seed) << context;
     EXPECT_EQ(got.dir, expected.dir) << context;
@@ -51,6 +52,7 @@ TEST(CommandLine, EachOptionSetsWhatItNames) {
         {{"--version"}, With([](ProgramOptions& o) { o.version = true; })},
         {{"--fullscreen"}, With([](ProgramOptions& o) { o.fullscreen = true; })},
         {{"--mute"}, With([](ProgramOptions& o) { o.mute = true; })},
+        {{"--fresh"}, With([](ProgramOptions& o) { o.fresh = true; })},
         {{"--scale", "1"}, With([](ProgramOptions& o) { o.scale = 1; })},
         {{"--scale=8"}, With([](ProgramOptions& o) { o.scale = 8; })},
         {{"--seed", "0"}, With([](ProgramOptions& o) { o.seed = 0; })},
@@ -97,9 +99,10 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
         {{"--record"}, "--record attend une valeur (FICHIER)"},
         {{"--record", ""}, "--record : il faut un nom de fichier"},
         {{"--replay="}, "--replay : il faut un nom de fichier"},
-        // A replay is the recorded game as it was: its own seed, and no second recording.
+        // A replay is the recorded game as it was: its own seed and settings, and no second recording.
         {{"--record", "a", "--replay", "b"}, "--record et --replay ne vont pas ensemble"},
         {{"--replay", "b", "--seed", "3"}, "--seed et --replay ne vont pas ensemble"},
+        {{"--fresh", "--replay", "b"}, "--fresh et --replay ne vont pas ensemble"},
         // The first wrong argument is the one named, even when a good one follows.
         {{"--fullscreen", "--scale", "x", "--bogus"}, "--scale : « x » n'est pas un nombre de 1 à 8"},
     };
@@ -113,8 +116,8 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
 }
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
-    EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--seed N] [--dir DOSSIER] "
-                           "[--record FICHIER] [--replay FICHIER] [--help] [--version]\n");
+    EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
+                           "[--dir DOSSIER] [--record FICHIER] [--replay FICHIER] [--help] [--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
     // The help column clears the longest option with its value.

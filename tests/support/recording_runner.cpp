@@ -7,13 +7,20 @@
 #include "hosts/record/recorder.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "settings/settings.h"
 #include "support/temp_folder.h"
 
 namespace kovrel {
 
 RecordedRun RecordScript(std::string_view script, const ReplayOptions& options,
-                         const std::function<bool(int write)>& lost) {
+                         const std::function<bool(int write)>& lost, const std::string& settings) {
     RecordedRun run;
+    std::string error;
+    if (!StartWithSettingsText(settings, error)) {
+        run.status = -1;
+        run.log = error;
+        return run;
+    }
     int writes = 0;
     const LogWriter write = [&](std::string_view text) {
         if (lost && lost(writes++)) return false;
@@ -21,10 +28,12 @@ RecordedRun RecordScript(std::string_view script, const ReplayOptions& options,
         return true;
     };
     SetRecordsText(StateJson);
-    const RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
+    RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
+    header.settings = settings;
     run.status = RunReplayProgram(
         script, [&] { return RunRecorded(CurrentHost(), write, header, KovrelMain); }, options);
     run.finalState = StateJson("");
+    SetSettingsAtStart({});
     return run;
 }
 
@@ -37,6 +46,10 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
         return run;
     }
     ResetEverything();
+    if (!StartWithSettingsText(recording.header.settings, error)) {
+        run.summary = "unreadable settings: " + error;
+        return run;
+    }
     SetTextEcho(TextEcho::Off);
     SetDosRoot("/");
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
@@ -46,6 +59,7 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
     run.summary = PlaybackSummary(run.report, recording);
     run.finalState = StateJson("");
     SetTextEcho(TextEcho::Out);
+    SetSettingsAtStart({});
     return run;
 }
 

@@ -19,9 +19,10 @@ struct RecordedRun {
 
 // Runs the whole program under the script, recording it; the header is this build's with the seed of
 // options and the data files of the game folder. The writes that lost turns down (by their number,
-// from 0) fail, as on a full disk.
+// from 0) fail, as on a full disk. The game starts with the settings line given (empty: the game's
+// defaults), which the header notes.
 RecordedRun RecordScript(std::string_view script, const ReplayOptions& options = {},
-                         const std::function<bool(int write)>& lost = {});
+                         const std::function<bool(int write)>& lost = {}, const std::string& settings = {});
 
 struct PlayedRun {
     PlaybackReport report;
@@ -29,8 +30,8 @@ struct PlayedRun {
     std::string finalState;
 };
 
-// Replays a log from a clean machine in the game folder, checking every wait point when asked, over
-// the host given (the headless one when none is).
+// Replays a log from a clean machine in the game folder, with the settings its header notes, checking
+// every wait point when asked, over the host given (the headless one when none is).
 PlayedRun PlayLogText(const std::string& log, bool check = true, Host* inner = nullptr);
 
 // The log with its line number (counted from 1) replaced.

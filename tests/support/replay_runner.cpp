@@ -53,6 +53,20 @@ struct OutFolder {
 
 } // namespace
 
+std::string KeyTimes(std::string_view name, int times) {
+    std::string lines;
+    for (int i = 0; i < times; ++i) lines += "key " + std::string(name) + "\n";
+    return lines;
+}
+
+// "Joueur 1" erased, the name typed; the kind's box starts on the answer that keeps it (human).
+std::string RenameFirstPlayer(std::string_view name, bool computer) {
+    return "key Space\nawait menu:Menu principal\n" + KeyTimes("Down", 2) +
+           "key Enter\nawait list:\nkey Enter\nawait input:\n" + KeyTimes("Backspace", 8) + "keys " +
+           std::string(name) + "\nkey Enter\nawait message:\n" + (computer ? "key Left\n" : "") +
+           "key Enter\n" + QuitFromMainMenu;
+}
+
 int RunReplayProgram(std::string_view script, const std::function<int()>& program,
                      const ReplayOptions& options) {
     const OutFolder out(options.out);

@@ -24,6 +24,13 @@ struct ReplayOptions {
 inline constexpr const char* QuitFromMainMenu =
     "await menu:Menu principal\nkey Esc\nawait message:Quitter\nkey Left\nkey Enter\n";
 
+// A script's lines for a key given times over.
+std::string KeyTimes(std::string_view name, int times);
+
+// A script from the title: the first player renamed at the main menu and, when computer, handed to
+// the computer (else kept human), then the quit.
+std::string RenameFirstPlayer(std::string_view name, bool computer);
+
 // Every record and the whole machine back to their program-start values.
 void ResetEverything();
 

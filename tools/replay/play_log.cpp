@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "program/launch.h"
 
 namespace kovrel {
 
@@ -144,7 +145,7 @@ int PlayLog(int argc, char** argv) {
     case LogLoaded::Unreadable: return ScriptUnreadable;
     case LogLoaded::Refused: return PlayRefused;
     }
-    SetSoundAtStart(!recording.header.soundOff); // as the recorded game began
+    if (!StartAsRecorded(recording.header, "kovrel-replay")) return ScriptUnreadable;
     ClipOutputs outputs;
     if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
 

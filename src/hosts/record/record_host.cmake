@@ -4,7 +4,7 @@
 
 kovrel_layer(record_host FOLDERS hosts/record USES pc)
 
-set(game_source_folders platform records ui battlefield ballistics screens turns game)
+set(game_source_folders platform records ui battlefield ballistics screens turns game settings)
 set(game_sources "")
 foreach(folder ${game_source_folders})
   file(GLOB found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}

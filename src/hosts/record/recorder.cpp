@@ -164,7 +164,11 @@ int RunRecorded(Host& inner, const LogWriter& write, const RecordingHeader& head
 
 RecordingHeader NewRecordingHeader(const std::filesystem::path& dataFolder, std::uint32_t seed) {
     const BuildIdentity build = ThisBuild(dataFolder);
-    RecordingHeader header{RecordingFormat, build.program, build.build, build.data, seed, {}};
+    RecordingHeader header;
+    header.program = build.program;
+    header.build = build.build;
+    header.data = build.data;
+    header.seed = seed;
     const std::time_t now = std::time(nullptr);
     char date[32];
     std::tm local{};

@@ -70,7 +70,8 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-constexpr auto HeaderNames = std::to_array<std::string_view>({"program", "build", "data", "seed", "date"});
+constexpr auto HeaderNames =
+    std::to_array<std::string_view>({"program", "build", "data", "seed", "settings", "date"});
 
 // "name value" for the names the header gives; a name it knows without a value is not a header.
 void ReadHeaderLine(std::string_view line, RecordingHeader& header, bool& seeded) {
@@ -85,6 +86,7 @@ void ReadHeaderLine(std::string_view line, RecordingHeader& header, bool& seeded
     if (name == "build") header.build = std::string(value);
     if (name == "data") header.data = std::string(value);
     if (name == "date") header.date = std::string(value);
+    if (name == "settings") header.settings = std::string(value);
     if (name == "seed") {
         header.seed = ParseNumber<std::uint32_t>(value);
         seeded = true;
@@ -186,6 +188,7 @@ std::string HeaderText(const RecordingHeader& header) {
     out += "data " + header.data + "\n";
     out += "seed " + std::to_string(header.seed) + "\n";
     if (header.soundOff) out += "sound off\n";
+    if (!header.settings.empty()) out += "settings " + header.settings + "\n";
     if (!header.date.empty()) out += "date " + header.date + "\n";
     return out + std::string(InputsLine) + "\n";
 }
@@ -232,9 +235,10 @@ bool ReadRecording(std::string_view text, Recording& recording, std::string& err
             line[Magic.size()] != ' ')
             throw Unreadable{"not a Kovrel recording"};
         recording.header.format = ParseNumber<int>(line.substr(Magic.size() + 1));
-        if (recording.header.format != RecordingFormat)
+        if (recording.header.format < OldestRecordingFormat || recording.header.format > RecordingFormat)
             throw Unreadable{"recording format " + std::to_string(recording.header.format) +
-                             ", this program reads format " + std::to_string(RecordingFormat)};
+                             ", this program reads formats " + std::to_string(OldestRecordingFormat) +
+                             " to " + std::to_string(RecordingFormat)};
         bool inputs = false, seeded = false;
         while (!inputs && NextLine(text, pos, line)) {
             ++lineNumber;

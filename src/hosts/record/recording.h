@@ -12,7 +12,9 @@
 
 namespace kovrel {
 
-constexpr int RecordingFormat = 1;
+constexpr int RecordingFormat = 2;
+// The oldest format a reader still takes: version 1 lacks only lines that default to what it meant.
+constexpr int OldestRecordingFormat = 1;
 
 // Larger than any game: a typical one writes about 3 KB a minute, one with the pointer moving all the
 // time about 100 KB. A longer log is refused unread, and the recorder stops short of it.
@@ -26,6 +28,7 @@ struct RecordingHeader {
     std::uint32_t seed = 0;
     std::string date;      // when the recording began, for people
     bool soundOff = false; // the game began with its sound off (kovrel --mute)
+    std::string settings;  // the settings line the game began with; empty: the game's defaults
 };
 
 enum class EntryKind : char {

@@ -91,16 +91,17 @@ LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool a
     return LogLoaded::Refused;
 }
 
-int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder, std::uint32_t seed,
-                    bool soundOff, const std::function<int()>& program) {
+int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder, const GameStart& start,
+                    const std::function<int()>& program) {
     const RecordingFile log = OpenRecording(file);
     if (log.fd < 0) {
         std::fprintf(stderr, "kovrel: no recording of this game: %s\n", log.problem.c_str());
-        SetFixedSeed(true, seed);
+        SetFixedSeed(true, start.seed);
         return RunOnHost(host, program);
     }
-    RecordingHeader header = NewRecordingHeader(dataFolder, seed);
-    header.soundOff = soundOff;
+    RecordingHeader header = NewRecordingHeader(dataFolder, start.seed);
+    header.soundOff = start.soundOff;
+    header.settings = start.settings;
     return RunRecorded(host, FileLogWriter(log.fd), header, program);
 }
 

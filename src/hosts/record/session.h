@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "hosts/record/playback.h"
 #include "hosts/record/recording.h"
@@ -17,12 +18,18 @@ enum class LogLoaded { Ready, Unreadable, Refused };
 LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem::path& dataFolder,
                         bool anyBuild, const char* who, Recording& recording);
 
+// How a game begins besides its input, which its recording notes so that a replay begins alike.
+struct GameStart {
+    std::uint32_t seed = 0;
+    bool soundOff = false; // kovrel --mute
+    std::string settings;  // the settings line it starts with; empty: the game's defaults
+};
+
 // Runs program on host, recorded into file (see OpenNamedRecording), or when file is empty into a new
 // dated file of the recordings folder (the oldest finished beyond the last ten removed). A recording
-// that cannot be opened is said in one line on standard error and the game runs unrecorded. soundOff
-// notes a game begun with its sound off, which a replay must begin alike. Returns the program's exit
-// status.
+// that cannot be opened is said in one line on standard error and the game runs unrecorded. Returns
+// the program's exit status.
 int RunRecordedGame(Host& host, const std::filesystem::path& file, const std::filesystem::path& dataFolder,
-                    std::uint32_t seed, bool soundOff, const std::function<int()>& program);
+                    const GameStart& start, const std::function<int()>& program);
 
 } // namespace kovrel

@@ -1,0 +1,117 @@
+#include "program/settings_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kovrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view FirstLine = "kovrel-settings 1";
+// Far more than the settings line can take: a larger file is not ours, and is not read whole.
+constexpr std::size_t LargestFile = 4096;
+
+bool unwritableSaid = false;
+
+// The settings line of a file's text; none, with the reason, when the text is not a settings file.
+std::optional<std::string> SettingsLine(const std::string& text, std::string& error) {
+    std::size_t pos = 0;
+    const auto next = [&](std::string& line) {
+        const std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) return false;
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pos = end + 1;
+        return true;
+    };
+    std::string first, second;
+    if (!next(first) || first != FirstLine) {
+        error = "ce n'est pas un fichier de réglages de Kovrel";
+        return std::nullopt;
+    }
+    if (!next(second) || pos != text.size()) {
+        error = "il doit tenir en deux lignes";
+        return std::nullopt;
+    }
+    return second;
+}
+
+void SetAside(const fs::path& file, const std::string& reason) {
+    fs::path aside = file;
+    aside += ".broken";
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    const std::string where = ec ? "" : "mis de côté dans " + aside.string() + ", ";
+    std::fprintf(stderr, "kovrel : %s : %s ; %sle jeu part de ses réglages d'origine\n", file.c_str(),
+                 reason.c_str(), where.c_str());
+}
+
+} // namespace
+
+fs::path SettingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && fs::path(config).is_absolute()) return fs::path(config) / "kovrel" / "settings";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {};
+    return fs::path(home) / ".config" / "kovrel" / "settings";
+}
+
+std::optional<Settings> LoadSettingsFile(const fs::path& file) {
+    std::error_code ec;
+    if (file.empty() || !fs::exists(fs::symlink_status(file, ec))) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(LargestFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string error;
+    if (!in.is_open() || in.bad() || fs::is_directory(file, ec)) {
+        error = "illisible";
+    } else if (text.size() > LargestFile) {
+        error = "trop long pour des réglages";
+    } else if (const auto line = SettingsLine(text, error)) {
+        if (auto settings = ReadSettingsText(*line, error)) return settings;
+    }
+    SetAside(file, error);
+    return std::nullopt;
+}
+
+bool SaveSettingsFile(const fs::path& file, std::string_view text) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path written = file;
+    written += ".new";
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out << FirstLine << '\n' << text << '\n';
+        out.close();
+        if (!out) {
+            fs::remove(written, ec);
+            return false;
+        }
+    }
+    fs::rename(written, file, ec);
+    if (ec) fs::remove(written, ec);
+    return !ec;
+}
+
+std::string StartWithKeptSettings(const fs::path& file, bool fresh) {
+    const std::optional<Settings> kept = fresh ? std::nullopt : LoadSettingsFile(file);
+    StartWithSettings(kept);
+    unwritableSaid = false;
+    return kept ? SettingsText(*kept) : std::string();
+}
+
+void KeepChangedSettings(const fs::path& file) {
+    const std::optional<std::string> changed = SettingsChanged();
+    if (!changed || file.empty()) return;
+    if (SaveSettingsFile(file, *changed) || unwritableSaid) return;
+    unwritableSaid = true;
+    std::fprintf(stderr, "kovrel : réglages non gardés : impossible d'écrire %s\n", file.c_str());
+}
+
+} // namespace kovrel

@@ -1,0 +1,121 @@
+// The desktop program's settings file: where it is, what it reads and sets aside, what it writes, and
+// a launch that starts with what the one before it kept.
+#include "program/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/startup.h"
+#include "platform/cp437.h"
+#include "records/records.h"
+#include "support/environment.h"
+#include "support/replay_runner.h"
+#include "support/temp_folder.h"
+
+namespace kovrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Line = "players=3 rounds=2 cumulate=1 credits=1 position=0 terrain=1 targets=1 "
+                         "intelligence=0 sacrifice=1 humans=11111111 "
+                         "names=Hélène,Joueur%202,Joueur%203,Joueur%204,Joueur%205,Joueur%206,Joueur%207,"
+                         "Joueur%208";
+
+TEST(SettingsFile, TheUsersConfigurationFolderOrItsDefault) {
+    struct Case {
+        const char* configHome;
+        const char* home;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"/conf/me", "/home/me", "/conf/me/kovrel/settings"},
+        {nullptr, "/home/me", "/home/me/.config/kovrel/settings"},
+        {"relative/path", "/home/me", "/home/me/.config/kovrel/settings"},
+        {"", "/home/me", "/home/me/.config/kovrel/settings"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        Environment config("XDG_CONFIG_HOME", c.configHome);
+        Environment home("HOME", c.home);
+        EXPECT_EQ(SettingsFile(), c.file) << (c.configHome ? c.configHome : "(unset)");
+    }
+}
+
+TEST(SettingsFile, WhatIsWrittenIsReadBack) {
+    ScratchFolder folder("settings-file");
+    const fs::path file = folder.path / "new" / "kovrel" / "settings";
+    ASSERT_TRUE(SaveSettingsFile(file, Line));
+    EXPECT_EQ(FileText(file), "kovrel-settings 1\n" + Line + "\n");
+    const auto read = LoadSettingsFile(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(SettingsText(*read), Line);
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+}
+
+// Whatever cannot be read as ours is set aside with one line, and the game starts from its defaults.
+TEST(SettingsFile, AFileThatIsNotOursIsSetAside) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"foreign", "[kovrel]\nplayers=3\n", "ce n'est pas un fichier de réglages de Kovrel"},
+        {"empty", "", "ce n'est pas un fichier de réglages de Kovrel"},
+        {"cut", "kovrel-settings 1\n" + Line, "il doit tenir en deux lignes"},
+        {"longer", "kovrel-settings 1\n" + Line + "\nmore\n", "il doit tenir en deux lignes"},
+        {"bad value", "kovrel-settings 1\nplayers=12" + Line.substr(9) + "\n", "« players »"},
+        {"huge", "kovrel-settings 1\n" + std::string(10000, 'x') + "\n", "trop long"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder("settings-aside");
+        const fs::path file = folder.path / "settings";
+        folder.Write("settings", c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(LoadSettingsFile(file)) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Lines(said).size(), 1u) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find("mis de côté dans " + file.string() + ".broken"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(file)) << c.name;
+        EXPECT_EQ(FileText(file.string() + ".broken"), c.text) << c.name;
+    }
+    ScratchFolder folder("settings-none");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadSettingsFile(folder.path / "settings"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file is no news";
+}
+
+// Each launch keeps the settings when they change; the next starts with them, unless fresh.
+TEST(SettingsFile, ALaunchStartsWithWhatTheLastOneKept) {
+    ScratchFolder folder("settings-launch");
+    const fs::path file = folder.path / "kovrel" / "settings";
+    const auto launch = [&](bool fresh, const std::string& script) {
+        std::string noted = StartWithKeptSettings(file, fresh);
+        EXPECT_EQ(RunReplay(script), 0);
+        KeepChangedSettings(file);
+        SetSettingsAtStart({});
+        return noted;
+    };
+    const std::string toMenu = std::string("key Space\n") + QuitFromMainMenu;
+    EXPECT_EQ(launch(false, toMenu), "") << "the first launch, with the defaults";
+    EXPECT_FALSE(fs::exists(file)) << "nothing changed, nothing written";
+
+    launch(false, RenameFirstPlayer("Zoé", false));
+    const std::string kept = FileText(file);
+    EXPECT_NE(kept.find("names=Zoé,"), std::string::npos) << kept;
+
+    EXPECT_NE(launch(false, toMenu).find("names=Zoé,"), std::string::npos) << "what the recording notes";
+    EXPECT_EQ(Players[0].name, Dos("Zoé"));
+
+    EXPECT_EQ(launch(true, toMenu), "");
+    EXPECT_EQ(Players[0].name, "Joueur 1") << "--fresh";
+    EXPECT_EQ(FileText(file), kept) << "a fresh start that changed nothing keeps the file";
+}
+
+} // namespace
+
+} // namespace kovrel
