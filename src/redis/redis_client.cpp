@@ -83,6 +83,7 @@ struct RedisClient::Link : std::enable_shared_from_this<Link> {
     asio::steady_timer deadlineTimer{io};
     State state = State::Idle;
     unsigned generation = 0; // a new connection ignores what the old one's handlers report
+    unsigned stops = 0;
     int retryMs = 0;
     bool downReported = false;
 
@@ -261,6 +262,7 @@ struct RedisClient::Link : std::enable_shared_from_this<Link> {
         Close();
         retryTimer.cancel();
         state = State::Stopped;
+        ++stops;
         outstanding.clear();
         internal = 0;
     }
@@ -294,7 +296,11 @@ std::size_t RedisClient::Outstanding() const {
 
 void RedisClient::Send(const std::vector<std::string>& command, Done done) {
     if (link_->state != Link::State::Up) {
-        if (done) asio::post(link_->io, [done = std::move(done)] { done(RedisFailure("redis is down")); });
+        // Not called once the client is stopped: whoever sent it may be gone by then.
+        if (done)
+            asio::post(link_->io, [link = link_, stops = link_->stops, done = std::move(done)] {
+                if (stops == link->stops) done(RedisFailure("redis is down"));
+            });
         return;
     }
     link_->Queue(command, std::move(done));
