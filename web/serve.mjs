@@ -13,10 +13,26 @@ const Types = {
     ".data": "application/octet-stream",
 };
 
+// The request's path inside the folder; null when the request names no path (a broken escape, a NUL,
+// a target that is no URL).
+function requestedPath(url) {
+    try {
+        const path = normalize(decodeURIComponent(new URL(url, "http://x").pathname));
+        return path.includes("\0") ? null : path;
+    } catch {
+        return null;
+    }
+}
+
 // Resolves to the running server once it listens; server.address().port is its port.
 export function serve(folder, port = 0) {
     const server = createServer(async (request, response) => {
-        const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+        const path = requestedPath(request.url);
+        if (path === null) {
+            response.writeHead(400, { "Content-Type": "text/plain" });
+            response.end("bad request\n");
+            return;
+        }
         const file = join(folder, path.endsWith("/") ? `${path}index.html` : path);
         try {
             const body = await readFile(file);

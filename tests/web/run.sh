@@ -14,4 +14,4 @@ if [ ! -d tests/web/node_modules/puppeteer-core ] || [ tests/web/package-lock.js
     (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-KOVREL_SITE=$PWD/build/web/site KOVREL_GAME_DIR=$game_dir node --test tests/web/page.test.mjs
+KOVREL_SITE=$PWD/build/web/site KOVREL_GAME_DIR=$game_dir node --test tests/web/page.test.mjs tests/web/serve.test.mjs

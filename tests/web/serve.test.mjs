@@ -1,0 +1,62 @@
+// The page server (web/serve.mjs, which the page tests use too): a malformed request gets 400 and the
+// server goes on serving; nothing outside its folder is served.
+//   node --test tests/web/serve.test.mjs
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { connect } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { serve } from "../../web/serve.mjs";
+
+let folder;
+let server;
+
+before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "kovrel-serve-"));
+    writeFileSync(join(folder, "index.html"), "<p>Kovrel</p>\n");
+    server = await serve(folder);
+});
+
+after(async () => {
+    await new Promise((resolve) => server.close(resolve));
+    rmSync(folder, { recursive: true, force: true });
+});
+
+// Sends the request line as it is, and resolves to the status of the answer.
+function statusOf(requestLine) {
+    return new Promise((resolve, reject) => {
+        const socket = connect(server.address().port, "127.0.0.1");
+        let answer = "";
+        socket.on("data", (data) => (answer += data));
+        socket.on("end", () => resolve(Number(answer.split(" ")[1])));
+        socket.on("error", reject);
+        socket.write(`${requestLine}\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+    });
+}
+
+test("a malformed request gets 400 and the server goes on", async () => {
+    const malformed = [
+        "GET /% HTTP/1.1",
+        "GET /%E0%A4%A HTTP/1.1",
+        "GET /a%00b HTTP/1.1",
+        "GET // HTTP/1.1",
+        "GET http://[::1 HTTP/1.1",
+        "HELLO",
+    ];
+    for (const line of malformed) {
+        assert.equal(await statusOf(line), 400, line);
+        assert.equal(await statusOf("GET / HTTP/1.1"), 200, `after ${line}`);
+    }
+});
+
+test("only the folder's files are served", async () => {
+    assert.equal(await statusOf("GET /index.html HTTP/1.1"), 200);
+    const outside = [
+        "GET /missing.js HTTP/1.1",
+        "GET /../../../../etc/hostname HTTP/1.1",
+        "GET /%2e%2e/%2e%2e/etc/hostname HTTP/1.1",
+        "GET /..%2f..%2f..%2fetc%2fhostname HTTP/1.1",
+    ];
+    for (const line of outside) assert.equal(await statusOf(line), 404, line);
+});
