@@ -355,12 +355,22 @@
 
     // ---- Start ----
 
-    const seed = new URLSearchParams(location.search).get("seed");
+    // ?seed=N, a whole number from 0 to 4294967295, fixes the random draws; anything else is said on the
+    // console, and the game draws at random.
+    function seedArguments() {
+        const seed = new URLSearchParams(location.search).get("seed");
+        if (seed === null) return [];
+        if (/^\d{1,10}$/.test(seed) && Number(seed) <= 0xffffffff) return ["--seed", seed];
+        const shown = JSON.stringify(seed.length > 20 ? `${seed.slice(0, 20)}…` : seed);
+        console.error(`Kovrel : ?seed=${shown} n'est pas un nombre de 0 à 4294967295 ; la graine est tirée au hasard.`);
+        return [];
+    }
+
     fit();
     keys.focus({ preventScroll: true });
     KovrelModule({
         kovrelPage: page,
-        arguments: seed !== null && /^\d+$/.test(seed) ? ["--seed", seed] : [],
+        arguments: seedArguments(),
         print: (line) => console.log(line),
         printErr: (line) => console.error(line),
         onAbort: () => ended(1),

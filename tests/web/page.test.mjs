@@ -490,6 +490,30 @@ describe("the speaker", () => {
     });
 });
 
+describe("the seed in the address", () => {
+    test("one that is not a 32-bit number is said on the console, and the game plays", async () => {
+        const cases = [
+            ["abc", '?seed="abc" n\'est pas un nombre de 0 à 4294967295'],
+            ["4294967296", '?seed="4294967296" n\'est pas un nombre'],
+            ["", '?seed="" n\'est pas un nombre'],
+            ["4294967295", null],
+            ["0", null],
+        ];
+        for (const [seed, says] of cases) {
+            const page = await chromium.browser.newPage();
+            const lines = [];
+            page.on("console", (message) => lines.push(message.text()));
+            await page.goto(`${chromium.url}?seed=${encodeURIComponent(seed)}`);
+            await page.waitForFunction(() => window.kovrel && kovrel.ready(), { timeout: Timeout });
+            await waitFor(page, () => kovrel.label() === "title", undefined, `the title with ?seed=${seed}`);
+            const said = lines.filter((line) => line.includes("?seed="));
+            if (says === null) assert.deepEqual(said, [], seed);
+            else assert.ok(said.length === 1 && said[0].includes(says), `${seed}: ${JSON.stringify(lines)}`);
+            await page.close();
+        }
+    });
+});
+
 describe("a hidden tab", () => {
     test("stops the game, its clock and its sound until it is seen again", async () => {
         const { page, errors } = await openPage(chromium.browser, chromium.url);
