@@ -120,17 +120,20 @@ void RedrawTanks() {
     DrawOtherTanks();
 }
 
-void EndTurn() {
+// shown: the player whose figures the bar shows, another's when the click that fired a target weapon
+// was on a tank. Those are what is erased, so that the current player's stand alone on the bar.
+void EndTurn(int shown) {
     Player& me = Current();
-    if (Match.movedThisTurn == 0) {
-        if (IsTargetWeapon(Match.activeWeapon)) {
-            MouseStatus();
-            Match.targetX = static_cast<std::int16_t>(MouseX);
-            Match.targetY = static_cast<std::int16_t>(MouseY);
-            SetColor(LightRed);
-            Circle(Match.targetX, Match.targetY, 9);
-        }
-        DrawStatusLine(Match.currentPlayer, LightGray);
+    const bool fires = Match.movedThisTurn == 0;
+    if (fires && IsTargetWeapon(Match.activeWeapon)) {
+        MouseStatus();
+        Match.targetX = static_cast<std::int16_t>(MouseX);
+        Match.targetY = static_cast<std::int16_t>(MouseY);
+        SetColor(LightRed);
+        Circle(Match.targetX, Match.targetY, 9);
+    }
+    if (fires || shown != Match.currentPlayer) DrawStatusLine(shown, LightGray);
+    if (fires) {
         Match.activeWeapon = me.weapon;
         if (!IsShell(Match.activeWeapon)) --me.inventory[Match.activeWeapon];
     }
@@ -181,7 +184,7 @@ void HumanTurn() {
         }
         if (IsTargetWeapon(Match.activeWeapon) ? MouseButtonDown() : pressed == KeyEnter) break;
     }
-    EndTurn();
+    EndTurn(highlighted);
 }
 
 void MoveTank(int delta) {

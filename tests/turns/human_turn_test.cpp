@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "battlefield/scene.h"
 #include "platform/graph.h"
 #include "platform/video.h"
 #include "records/records.h"
@@ -141,6 +142,11 @@ TEST_P(WeaponChoice, WeaponInStockAndCountAfterTheShot) {
 
 INSTANTIATE_TEST_SUITE_P(HumanTurn, WeaponChoice, ::testing::ValuesIn(WeaponCases), CaseName);
 
+// The status line's name field as the player sees it in a dump.
+std::string ShownName(const ScreenBytes& screen) {
+    return TextOn(screen, 250, 10, White);
+}
+
 // A click on the target point ends the turn.
 class TargetWeapon : public ::testing::TestWithParam<WeaponKind> {};
 
@@ -158,6 +164,37 @@ TEST_P(TargetWeapon, EnterWaitsAndAClickTakesTheTarget) {
         EXPECT_EQ(PixelAt(run.after, 200 + dx, 250 + dy), LightRed) << dx << ", " << dy;
     EXPECT_NE(PixelAt(run.after, 200, 250), LightRed);
     EXPECT_NE(PixelAt(run.after, 200 + 11, 250), LightRed);
+}
+
+// The bar at the top of the screen: its panel and the status line on it.
+ScreenBytes TopBar(const ScreenBytes& screen) {
+    return {screen.begin(), screen.begin() + 31 * 640};
+}
+
+// Clicking on a tank shows its figures on the bar as the click ends the turn: the bar after the shot
+// must be the current player's alone, as after a click on the open sky; so too after a turn that
+// moved the tank and fires nothing.
+TEST_P(TargetWeapon, AClickOnAPointedTankLeavesTheBarClean) {
+    const WeaponKind kind = GetParam();
+    for (const char* before : {"", "key ;\nwait 1\n"}) {
+        const auto click = [&](int x, int y) {
+            const std::string at = std::to_string(x) + " " + std::to_string(y);
+            return RunTurn("await turn:1\n" + std::string(before) + "mouse " + at +
+                               "\nwait 1\ndump pointed.bin\nclick " + at + "\n",
+                           [&] {
+                               Players[0].weapon = kind;
+                               DrawScene(0, 639); // the bar the status line is drawn on
+                           });
+        };
+        const DialogRun atTank = click(298, RestRow + 3);
+        ASSERT_EQ(atTank.status, 0);
+        ASSERT_EQ(ShownName(atTank.Dump("pointed.bin")), "Joueur 2");
+        const DialogRun atSky = click(450, 200);
+        ASSERT_EQ(atSky.status, 0);
+        ASSERT_EQ(ShownName(atSky.after), "Joueur 1");
+        EXPECT_TRUE(TopBar(atTank.after) == TopBar(atSky.after)) << before;
+        EXPECT_EQ(ShownName(atTank.after), "Joueur 1") << before;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HumanTurn, TargetWeapon, ::testing::Values(Airstrike, HomingMissile, Pigeon),
@@ -242,11 +279,6 @@ TEST(HumanTurn, SKeyTogglesTheSound) {
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(Options.soundOn, c.expected) << c.keys << " from " << c.soundOn;
     }
-}
-
-// The status line's name field as the player sees it in a dump.
-std::string ShownName(const ScreenBytes& screen) {
-    return TextOn(screen, 250, 10, White);
 }
 
 TEST(HumanTurn, PointingAtALivingTankShowsItsStatus) {
