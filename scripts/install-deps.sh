@@ -2,7 +2,8 @@
 # Installs the Debian/Ubuntu packages that are missing. Usage: install-deps.sh play|web|test
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libboost-dev)
+# gettext: msgfmt compiles the catalogues of po/ (and the tests extract the texts with xgettext).
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev libboost-dev gettext)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)

@@ -5,6 +5,7 @@
 #include "game/startup.h"
 #include "game/state_json.h"
 #include "hosts/script/script_host.h"
+#include "lang/language.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -19,6 +20,8 @@
 namespace kovrel {
 
 void ResetEverything() {
+    std::string error; // French needs no catalogue: it cannot fail
+    SetLanguage(French, error);
     ResetAllRecords();
     ResetMachine();
     ResetMouseWords();

@@ -4,7 +4,7 @@
 
 kovrel_layer(record_host FOLDERS hosts/record USES pc)
 
-set(game_source_folders platform records ui battlefield ballistics screens turns game settings)
+set(game_source_folders platform lang records ui battlefield ballistics screens turns game settings)
 set(game_sources "")
 foreach(folder ${game_source_folders})
   file(GLOB found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -13,6 +13,10 @@ foreach(folder ${game_source_folders})
 endforeach()
 list(SORT game_sources)
 file(GLOB_RECURSE data_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
+# The compiled catalogues stand beside them too.
+foreach(code ${KOVREL_LANGUAGES})
+  list(APPEND data_files lang/${code}/kovrel.mo)
+endforeach()
 list(SORT data_files)
 list(LENGTH data_files data_count)
 list(TRANSFORM game_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE game_source_paths)

@@ -1,0 +1,126 @@
+// The reader of compiled catalogues: what msgfmt writes reads whole, in either byte order, and a
+// damaged file is refused rather than read past its end.
+#include "lang/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/case_name.h"
+#include "support/temp_folder.h"
+
+namespace kovrel {
+
+namespace {
+
+constexpr const char* Utf8Header = "Content-Type: text/plain; charset=UTF-8\n";
+
+void PutWord(std::string& out, std::size_t at, std::uint32_t w, bool bigEndian) {
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>(w >> (bigEndian ? 8 * (3 - i) : 8 * i));
+}
+
+// A .mo image of the pairs given (the header entry first, as msgfmt puts it), in the byte order asked.
+std::string MoImage(const std::vector<std::pair<std::string, std::string>>& pairs, bool bigEndian = false) {
+    const std::size_t n = pairs.size(), originals = 28, translations = originals + 8 * n;
+    std::string out(translations + 8 * n, '\0');
+    PutWord(out, 0, 0x950412de, bigEndian);
+    PutWord(out, 8, static_cast<std::uint32_t>(n), bigEndian);
+    PutWord(out, 12, static_cast<std::uint32_t>(originals), bigEndian);
+    PutWord(out, 16, static_cast<std::uint32_t>(translations), bigEndian);
+    auto put = [&](std::size_t entry, const std::string& text) {
+        PutWord(out, entry, static_cast<std::uint32_t>(text.size()), bigEndian);
+        PutWord(out, entry + 4, static_cast<std::uint32_t>(out.size()), bigEndian);
+        out += text + '\0';
+    };
+    for (std::size_t i = 0; i < n; ++i) put(originals + 8 * i, pairs[i].first);
+    for (std::size_t i = 0; i < n; ++i) put(translations + 8 * i, pairs[i].second);
+    return out;
+}
+
+const std::vector<std::pair<std::string, std::string>> Pairs = {
+    {"", Utf8Header},
+    {"Oui", "Yes"},
+    {"Définissez la position de %s", "Place %s"},
+    // A text with a context, and one with plural forms.
+    {std::string("bouton\x04Ok", 9), "OK"},
+    {std::string("%s tir\0%s tirs", 14), std::string("%s shot\0%s shots", 16)},
+    // Left untranslated: French is shown.
+    {"Non", ""},
+};
+
+TEST(Catalogue, ReadsEveryTextInEitherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        Catalogue catalogue;
+        std::string error;
+        ASSERT_TRUE(ReadCatalogue(MoImage(Pairs, bigEndian), catalogue, error)) << error;
+        const Catalogue expected = {{"Oui", "Yes"},
+                                    {"Définissez la position de %s", "Place %s"},
+                                    {std::string("bouton\x04Ok", 9), "OK"},
+                                    {"%s tir", "%s shot"}};
+        EXPECT_EQ(catalogue, expected) << (bigEndian ? "big-endian" : "little-endian");
+    }
+}
+
+// What msgfmt itself made of po/en.po, as the build lays it out.
+TEST(Catalogue, ReadsTheBuildsEnglish) {
+    Catalogue catalogue;
+    std::string error;
+    ASSERT_TRUE(ReadCatalogue(FileText(std::filesystem::path(KOVREL_GAME_DIR) / "lang/en/kovrel.mo"),
+                              catalogue, error))
+        << error;
+    EXPECT_EQ(catalogue.at("Oui"), "Yes");
+    EXPECT_EQ(catalogue.at("Pigeon voyageur saoûl"), "Drunk homing pigeon");
+    EXPECT_EQ(catalogue.count(""), 0u);
+}
+
+struct DamageCase {
+    const char* name;
+    std::string bytes;
+    const char* says;
+};
+
+// The image with the word at offset replaced.
+std::string WithWord(std::string image, std::size_t at, std::uint32_t w) {
+    PutWord(image, at, w, false);
+    return image;
+}
+
+class CatalogueDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(CatalogueDamage, IsRefusedWithItsReason) {
+    Catalogue catalogue = {{"left", "over"}};
+    std::string error;
+    EXPECT_FALSE(ReadCatalogue(GetParam().bytes, catalogue, error));
+    EXPECT_TRUE(catalogue.empty());
+    EXPECT_EQ(error, GetParam().says);
+}
+
+const std::string Good = MoImage(Pairs);
+// The first original's entry is at 28: its length, then its offset.
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, CatalogueDamage,
+    ::testing::Values(
+        DamageCase{"Empty", "", "too short for a catalogue"},
+        DamageCase{"CutInItsHeader", Good.substr(0, 20), "too short for a catalogue"},
+        DamageCase{"NotAMoFile", "kovrel-recording 2\ninputs\n....", "not a compiled catalogue"},
+        DamageCase{"ALaterRevision", WithWord(Good, 4, 0x00010000),
+                   "a catalogue revision this reader does not know"},
+        DamageCase{"MoreTextsThanItHolds", WithWord(Good, 8, 0x40000000), "a table runs past the end"},
+        DamageCase{"ATablePastTheEnd", WithWord(Good, 16, 0xfffffff0), "a table runs past the end"},
+        DamageCase{"ATextPastTheEnd", WithWord(Good, 40, 0xfffffff0), "a text runs past the end"},
+        DamageCase{"ALengthPastTheEnd", WithWord(Good, 36, static_cast<std::uint32_t>(Good.size())),
+                   "a text runs past the end"},
+        DamageCase{"CutShort", Good.substr(0, Good.size() - 3), "a text runs past the end"},
+        DamageCase{"AnotherCharacterSet",
+                   MoImage({{"", "Content-Type: text/plain; charset=ISO-8859-1\n"}, {"Oui", "Yes"}}),
+                   "a catalogue in another character set than UTF-8"}),
+    CaseName);
+
+} // namespace
+
+} // namespace kovrel
