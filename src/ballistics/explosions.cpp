@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ballistics/flight.h"
+#include "lang/lang.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -37,7 +38,7 @@ int SeenCentre(int cx, int r, int x) {
 
 void AnnounceElimination(int i) {
     SetTextStyle(DefaultFont, HorizDir, 2);
-    OutTextXY(200, 140 + 20 * i, Players[i].name + Dos(" éliminé"));
+    OutTextXY(200, 140 + 20 * i, Tr("%s éliminé", Players[i].name));
     Player& shooter = Current();
     AddTo(shooter.roundVictims, 1);
     AddTo(shooter.victims, 1);

@@ -4,6 +4,7 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/random.h"
@@ -107,7 +108,8 @@ void PlaceAllWithMouse() {
 } // namespace
 
 PString PlacementPrompt(const PString& name) {
-    return Dos(StartsWithVowel(name) ? "Définissez la position d'" : "Définissez la position de ") + name;
+    return StartsWithVowel(name) ? Tr("Définissez la position d'%s", name)
+                                 : Tr("Définissez la position de %s", name);
 }
 
 void PlaceTanks() {
@@ -118,7 +120,7 @@ void PlaceTanks() {
         else
             PlaceAllWithMouse();
         InputSeat(OpenerSeat);
-    } while (MessageBox(Dos("Emplacement des joueurs"), Dos("Toutes les positions OK ?"), ButtonsYesNo, 0) !=
+    } while (MessageBox(Tr("Emplacement des joueurs"), Tr("Toutes les positions OK ?"), ButtonsYesNo, 0) !=
              0);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "battlefield/tanks.h"
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "records/float48.h"
 #include "records/records.h"
@@ -31,14 +32,14 @@ void DrawStatusLine(int player, int colour) {
     const Player& p = Players[player];
     SetColor(colour);
     SetTextStyle(DefaultFont, HorizDir, 1);
-    OutTextXY(10, TextRow, "Angle : " + std::to_string(std::abs(p.angle - 90)));
+    OutTextXY(10, TextRow, Tr("Angle : %s", std::abs(p.angle - 90)));
     OutTextXY(100, TextRow, AngleArrow(p.angle));
-    OutTextXY(130, TextRow, "Force : " + std::to_string(p.power));
+    OutTextXY(130, TextRow, Tr("Force : %s", p.power));
     DrawHealthDisc(p.health, colour);
     OutTextXY(250, TextRow, p.name);
     OutTextXY(360, TextRow,
               Weapons[p.weapon].name + " (" + std::to_string(p.inventory[Match.activeWeapon]) + ")");
-    OutTextXY(560, TextRow, "Vent : " + std::to_string(Match.wind));
+    OutTextXY(560, TextRow, Tr("Vent : %s", Match.wind));
     for (int x : Separators) Line(x, 6, x, 24);
 }
 

@@ -7,6 +7,7 @@
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
 #include "game/startup.h"
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/random.h"
@@ -62,7 +63,7 @@ int ValueList(int entry, const PString& value, int last, int defaultIndex) {
 
 void ChoosePlayerCount() {
     NumberItems[0].enabled = 0;
-    NumberItems[8].text = "Annuler";
+    NumberItems[8].text = Tr("Annuler");
     const int e = ValueList(PlayerCount, std::to_string(Options.lastPlayer + 1), 8, Options.lastPlayer);
     if (e != 8) Options.lastPlayer = static_cast<std::int16_t>(e);
     NumberItems[8].text = "9";
@@ -70,7 +71,7 @@ void ChoosePlayerCount() {
 }
 
 void ChooseRoundCount() {
-    NumberItems[10].text = "Annuler";
+    NumberItems[10].text = Tr("Annuler");
     const int e = ValueList(RoundCount, std::to_string(Options.rounds), 10, Options.rounds - 1);
     if (e != 10) Options.rounds = static_cast<std::int16_t>(e + 1);
     NumberItems[10].text = "11";
@@ -78,9 +79,9 @@ void ChooseRoundCount() {
 }
 
 void ChooseCumulate() {
-    NumberItems[0].text = "Oui";
-    NumberItems[1].text = "Non";
-    const int e = ValueList(Cumulate, Options.cumulate == 1 ? "Oui" : "Non", 1, 0);
+    NumberItems[0].text = Tr("Oui");
+    NumberItems[1].text = Tr("Non");
+    const int e = ValueList(Cumulate, Options.cumulate == 1 ? Tr("Oui") : Tr("Non"), 1, 0);
     Options.cumulate = e == 0 ? 1 : 0;
     NumberItems[0].text = "1";
     NumberItems[1].text = "2";
@@ -91,7 +92,7 @@ void ChangeName() {
     if (i < 0) return;
     Player& p = Players[i];
     const int answer =
-        MessageBox(Dos("Contrôle du tank"), Dos("Tank dirigé par l'ordinateur ?"), ButtonsYesNo, p.human);
+        MessageBox(Tr("Contrôle du tank"), Tr("Tank dirigé par l'ordinateur ?"), ButtonsYesNo, p.human);
     p.human = answer == 0 ? 0 : 1;
 }
 
@@ -112,14 +113,14 @@ void PlaceTanksOnTerrain() {
 }
 
 void ConfirmQuit() {
-    if (MessageBox("Quitter Kovrel ?", Dos("Etes-vous sûr ?"), ButtonsYesNo, 1) == 0) QuitProgram();
+    if (MessageBox(Tr("Quitter Kovrel ?"), Tr("Etes-vous sûr ?"), ButtonsYesNo, 1) == 0) QuitProgram();
 }
 
 void RewriteMainMenu() {
-    MainMenuItems[PlayerCount].text = "- Nombre de joueurs : " + std::to_string(Options.lastPlayer + 1);
-    MainMenuItems[RoundCount].text = "- Nombre de tours : " + std::to_string(Options.rounds);
+    MainMenuItems[PlayerCount].text = Tr("- Nombre de joueurs : %s", Options.lastPlayer + 1);
+    MainMenuItems[RoundCount].text = Tr("- Nombre de tours : %s", Options.rounds);
     MainMenuItems[Cumulate].text =
-        std::string("- Cumuler les parties : ") + (Options.cumulate == 1 ? "oui" : "non");
+        Tr("- Cumuler les parties : %s", Options.cumulate == 1 ? Tr("oui") : Tr("non"));
 }
 
 // Returns when "- Nouvelle partie" is chosen.
@@ -133,7 +134,8 @@ void MainMenu() {
         if (Options.cumulate == 0)
             for (int i = 0; i <= Options.lastPlayer; ++i) ResetPlayer(i);
         RewriteMainMenu();
-        const int r = MenuBox("Menu principal", "Kovrel v.3", MainMenuItems, Quit, Match.menuPosition);
+        const int r =
+            MenuBox(Tr("Menu principal"), Tr("Kovrel v.3"), MainMenuItems, Quit, Match.menuPosition);
         if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
         switch (r) {
         case NewGame: return;
@@ -206,8 +208,8 @@ void RoundEndMenu() {
     do {
         ClearViewPort();
         const int played = Options.rounds - Match.roundsLeft;
-        const PString title = std::to_string(played) + (played == 1 ? "er" : "e") + Dos(" tour terminé");
-        const PString subtitle = "Tours restant : " + std::to_string(Match.roundsLeft);
+        const PString title = played == 1 ? Tr("%ser tour terminé", played) : Tr("%se tour terminé", played);
+        const PString subtitle = Tr("Tours restant : %s", Match.roundsLeft);
         r = MenuBox(title, subtitle, RoundEndItems, Abandon, Match.menuPosition);
         if (r >= 0) Match.menuPosition = static_cast<std::int16_t>(r);
         switch (r) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/main_loop.h"
+#include "lang/lang.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -26,7 +27,7 @@ template <std::size_t N> void WriteFrame(int colour, int width, const std::array
     for (int i = 0; i < width - 2; ++i) edge += Dos("═");
     WriteLn(Dos("╔") + edge + Dos("╗"));
     for (const char* line : lines) {
-        PString text = Dos("║") + Dos(line);
+        PString text = Dos("║") + Tr(line);
         text.resize(static_cast<std::size_t>(width - 1), ' ');
         WriteLn(text + Dos("║"));
     }
@@ -35,30 +36,33 @@ template <std::size_t N> void WriteFrame(int colour, int width, const std::array
 
 void WriteLine(int colour, const char* text) {
     TextColor(colour);
-    WriteLn(Dos(text));
+    WriteLn(Tr(text));
 }
 
 void TitleScreen() {
     ClrScr();
-    WriteFrame<1>(12, 53, {" Kovrel v.3.0 - Artillerie de 2 à 8 joueurs"});
-    WriteLine(15, "VERSION DEFINITIVE. Tous bugs éradiqués (sauf peut-être les plus sournois)");
+    WriteFrame<1>(12, 53, {TrLater(" Kovrel v.3.0 - Artillerie de 2 à 8 joueurs")});
+    WriteLine(15, TrLater("VERSION DEFINITIVE. Tous bugs éradiqués (sauf peut-être les plus sournois)"));
     WriteLine(15, "");
     WriteFrame<8>(10, 75,
-                  {" Nouveautés :", "  - Nouvelles armes : cluster bomb, pigeon voyageur, bombe humaine... !",
-                   "  - Réparation de quelques bugs d'affichage et autres !", "  - Nouveau décor !",
-                   "  - Intelligence artificielle encore plus écrasante !", "  - Interface améliorée !",
-                   "  - Code d'accès parental !", "  - Cheat codes !"});
+                  {TrLater(" Nouveautés :"),
+                   TrLater("  - Nouvelles armes : cluster bomb, pigeon voyageur, bombe humaine... !"),
+                   TrLater("  - Réparation de quelques bugs d'affichage et autres !"),
+                   TrLater("  - Nouveau décor !"),
+                   TrLater("  - Intelligence artificielle encore plus écrasante !"),
+                   TrLater("  - Interface améliorée !"), TrLater("  - Code d'accès parental !"),
+                   TrLater("  - Cheat codes !")});
     WriteLine(10, "");
     WriteFrame<4>(9, 43,
-                  {" Et bientôt peut-être :", "  - 16M de couleurs !!!", "  - Anim d'intro !!!",
-                   "  - Interface encore plus améliorée !!!"});
+                  {TrLater(" Et bientôt peut-être :"), TrLater("  - 16M de couleurs !!!"),
+                   TrLater("  - Anim d'intro !!!"), TrLater("  - Interface encore plus améliorée !!!")});
     WriteLine(9, "");
-    WriteLine(11, "Toutes vos suggestions sont les bienvenues !");
+    WriteLine(11, TrLater("Toutes vos suggestions sont les bienvenues !"));
     WaitForKey("title");
     ReadKey();
     TextColor(15);
     WriteLn();
-    WriteLn("Initialisation...");
+    WriteLn(Tr("Initialisation..."));
 }
 
 constexpr std::array<std::int16_t, MaxPlayers> TankColours = {7, 9, 11, 12, 13, 14, 4, 10};
@@ -73,7 +77,7 @@ void Initialise() {
     MouseHide();
     for (int i = 0; i < MaxPlayers; ++i) {
         ResetPlayer(i);
-        Players[i].name = "Joueur " + std::to_string(i + 1);
+        Players[i].name = Tr("Joueur %s", i + 1);
         Players[i].human = 1;
     }
     FillWeaponTable();
@@ -97,15 +101,15 @@ constexpr std::array<const char*, 8> DriverDirectories = {
 // The directory holding the graphics driver files; ends the program when there is none.
 PString FindDriverDirectory() {
     WriteLn();
-    WriteLn(DriverSearchHeading);
+    WriteLn(Tr(DriverSearchHeading));
     WriteLn();
-    WriteLn("Recherche dans :");
+    WriteLn(Tr("Recherche dans :"));
     for (const char* directory : DriverDirectories) {
         WriteLn(directory);
         if (FindFirst(std::string(directory) + "\\*.BGI", FaArchive)) return directory;
     }
-    WriteLn(Dos("Fichiers graphiques touvés nulle part ! Dommage !"));
-    WriteLn("Cherchez les fichiers .BGI");
+    WriteLn(Tr("Fichiers graphiques touvés nulle part ! Dommage !"));
+    WriteLn(Tr("Cherchez les fichiers .BGI"));
     WriteLn();
     Halt(0);
 }
@@ -117,8 +121,8 @@ PString FindDriverDirectory() {
     Initialise();
     const PString directory = FindDriverDirectory();
     WriteLn();
-    WriteLn(Dos("Fichiers graphiques trouvés dans ") + directory);
-    WriteLn("C'est parti !");
+    WriteLn(Tr("Fichiers graphiques trouvés dans %s", directory));
+    WriteLn(Tr("C'est parti !"));
     Delay(500);
     StartGraphics(directory);
     ClearViewPort();

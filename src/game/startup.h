@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "lang/lang.h"
 #include "records/records.h"
 
 namespace kovrel {
@@ -23,6 +24,7 @@ void SetSoundAtStart(bool on);
 void SetSettingsAtStart(std::function<void()> apply);
 
 // The first line the driver search writes: what follows it tells a player where the program looked.
-inline constexpr const char* DriverSearchHeading = "Recherche des fichiers graphiques...";
+// In French, as the catalogue keys it (Tr gives the player's language).
+inline constexpr const char* DriverSearchHeading = TrLater("Recherche des fichiers graphiques...");
 
 } // namespace kovrel

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "lang/lang.h"
+
 namespace kovrel {
 
 Table<Player, MaxPlayers> Players;
@@ -32,19 +34,19 @@ struct WeaponRow {
 
 // The special weapons, from the cluster bomb on; the four shell classes follow one rule (FillWeaponTable).
 constexpr std::array<WeaponRow, 8> SpecialWeapons = {{
-    {"Cluster bomb", 20, 20, 2, 5, 70},
-    {"Bombe à fragmentation", 15, 20, 2, 5, 70},
-    {"MIRV", 10, 20, 2, 5, 55},
-    {"Airstrike", 10, 17, 1, 6, 60},
-    {"Homing missile", 15, 20, 2, 15, 50},
-    {"Pigeon voyageur saoûl", 15, 20, 2, 15, 70},
-    {"Bombe humaine", 50, 30, 1, 0, 100},
-    {"Kamikaze !", 150, 50, -1, 0, -1},
+    {TrLater("Cluster bomb"), 20, 20, 2, 5, 70},
+    {TrLater("Bombe à fragmentation"), 15, 20, 2, 5, 70},
+    {TrLater("MIRV"), 10, 20, 2, 5, 55},
+    {TrLater("Airstrike"), 10, 17, 1, 6, 60},
+    {TrLater("Homing missile"), 15, 20, 2, 15, 50},
+    {TrLater("Pigeon voyageur saoûl"), 15, 20, 2, 15, 70},
+    {TrLater("Bombe humaine"), 50, 30, 1, 0, 100},
+    {TrLater("Kamikaze !"), 150, 50, -1, 0, -1},
 }};
 
 template <int N>
 void FillItems(Table<MenuItem, N>& items, const std::array<const char*, static_cast<std::size_t>(N)>& texts) {
-    for (int i = 0; i < N; ++i) items[i] = {Dos(At(texts, i)), 1};
+    for (int i = 0; i < N; ++i) items[i] = {Tr(At(texts, i)), 1};
 }
 
 } // namespace
@@ -69,7 +71,7 @@ void ResetPlayer(int index) {
 void FillWeaponTable() {
     for (int i = ShellClass1; i <= ShellClass4; ++i) {
         const auto k = static_cast<std::int16_t>(i + 1);
-        Weapons[i] = {Dos("Obus de classe ") + std::to_string(k),
+        Weapons[i] = {Tr("Obus de classe %s", k),
                       static_cast<std::int16_t>(30 - 5 * i),
                       static_cast<std::int16_t>(20 * k),
                       k,
@@ -78,7 +80,7 @@ void FillWeaponTable() {
     }
     int kind = ClusterBomb;
     for (const WeaponRow& w : SpecialWeapons)
-        Weapons[kind++] = {Dos(w.name), w.force, w.radius, w.weight, w.count, w.price};
+        Weapons[kind++] = {Tr(w.name), w.force, w.radius, w.weight, w.count, w.price};
 }
 
 bool ForSale(WeaponKind kind) {
@@ -95,23 +97,27 @@ void ToggleSound() {
 }
 
 void FillMenuItems() {
-    FillItems(MainMenuItems,
-              {"- Nouvelle partie", "- Nombre de joueurs : 2", "- Noms des joueurs", "- Generer les joueurs",
-               "- Generer le terrain", "- Informations sur les missiles", "- Options de jeu",
-               "- Nombre de tours : 2", "- Cumuler les parties : oui", "- Quitter"});
-    FillItems(RoundEndItems, {"- Continuer la partie", "- Generer les joueurs", "- Generer le terrain",
-                              "- Informations sur les missiles", "- Abandonner la partie"});
-    FillItems(InGameItems, {"- Continuer la partie", "- Son : oui", "- Noms des joueurs",
-                            "- Informations sur les missiles", "- Acheter des missiles", "- Finir le tour",
-                            "- Afficher les statistiques", "- Quitter la partie"});
+    FillItems(MainMenuItems, {TrLater("- Nouvelle partie"), TrLater("- Nombre de joueurs : 2"),
+                              TrLater("- Noms des joueurs"), TrLater("- Generer les joueurs"),
+                              TrLater("- Generer le terrain"), TrLater("- Informations sur les missiles"),
+                              TrLater("- Options de jeu"), TrLater("- Nombre de tours : 2"),
+                              TrLater("- Cumuler les parties : oui"), TrLater("- Quitter")});
+    FillItems(RoundEndItems, {TrLater("- Continuer la partie"), TrLater("- Generer les joueurs"),
+                              TrLater("- Generer le terrain"), TrLater("- Informations sur les missiles"),
+                              TrLater("- Abandonner la partie")});
+    FillItems(InGameItems, {TrLater("- Continuer la partie"), TrLater("- Son : oui"),
+                            TrLater("- Noms des joueurs"), TrLater("- Informations sur les missiles"),
+                            TrLater("- Acheter des missiles"), TrLater("- Finir le tour"),
+                            TrLater("- Afficher les statistiques"), TrLater("- Quitter la partie")});
     FillItems(StartOptionItems,
-              {"- Crédits de départ : 1000", "- Position de départ : Aléatoire",
-               "- Terrain : Assez accidenté",
-               "Intelligence artificielle :", "- Sélection des joueurs : Tire svt sur les ordinateurs",
-               "- Intelligence : Intelligent", "- Sacrifice pour la patrie : Si ça vaut le coup", "Ok"});
+              {TrLater("- Crédits de départ : 1000"), TrLater("- Position de départ : Aléatoire"),
+               TrLater("- Terrain : Assez accidenté"), TrLater("Intelligence artificielle :"),
+               TrLater("- Sélection des joueurs : Tire svt sur les ordinateurs"),
+               TrLater("- Intelligence : Intelligent"),
+               TrLater("- Sacrifice pour la patrie : Si ça vaut le coup"), TrLater("Ok")});
     StartOptionItems[3].enabled = 0; // a heading
     for (int i = 0; i < MaxPlayers; ++i) PlayerNameItems[i] = {Players[i].name, 1};
-    PlayerNameItems[8] = {"Annuler", 1};
+    PlayerNameItems[8] = {Tr("Annuler"), 1};
     for (const WeaponKind kind : AllWeaponKinds)
         WeaponItems[kind] = {Weapons[kind].name, ForSale(kind) ? std::uint8_t{1} : std::uint8_t{0}};
     for (int i = 0; i < NumberItems.size(); ++i) NumberItems[i] = {std::to_string(i + 1), 1};

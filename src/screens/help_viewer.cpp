@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "lang/lang.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -23,9 +24,9 @@ constexpr int TextTop = 120;
 
 PString HelpFileName(HelpKind kind) {
     switch (kind) {
-    case HelpMainMenu: return "AideMenu.txt";
-    case HelpStartOptions: return "AideOptJ.txt";
-    default: return "Aide.txt";
+    case HelpMainMenu: return TrFile("AideMenu.txt");
+    case HelpStartOptions: return TrFile("AideOptJ.txt");
+    default: return TrFile("Aide.txt");
     }
 }
 
@@ -33,7 +34,7 @@ void DrawFrameAndTitle() {
     DrawPanel(80, 80, 560, 400);
     SetTextStyle(DefaultFont, HorizDir, 1);
     SetColor(LightCyan);
-    const PString title = "AIDE POUR KOVREL";
+    const PString title = Tr("AIDE POUR KOVREL");
     OutTextXY(320 - TextWidth(title) / 2, 100, title);
 }
 
@@ -81,7 +82,7 @@ void HelpViewer(HelpKind kind) {
     SetColor(LightGreen);
     if (!FileExists(fileName)) {
         // The game's own wording, spelling and all.
-        MessageBox("Erreur", "Ficher d'aide introuvable", ButtonsOk, 0);
+        MessageBox(Tr("Erreur"), Tr("Ficher d'aide introuvable"), ButtonsOk, 0);
         return;
     }
     DrawHelpFile(fileName);

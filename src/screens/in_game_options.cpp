@@ -4,6 +4,7 @@
 
 #include "battlefield/scene.h"
 #include "battlefield/tanks.h"
+#include "lang/lang.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "records/records.h"
@@ -42,9 +43,9 @@ OptionsOutcome InGameOptionsMenu() {
     int r;
     do {
         ClearViewPort();
-        InGameItems[SoundSwitch].text = std::string("- Son : ") + (Options.soundOn == 1 ? "oui" : "non");
-        const PString subtitle = "Tours restant : " + std::to_string(Match.roundsLeft);
-        r = MenuBox("Options", subtitle, InGameItems, 7, position);
+        InGameItems[SoundSwitch].text = Tr("- Son : %s", Options.soundOn == 1 ? Tr("oui") : Tr("non"));
+        const PString subtitle = Tr("Tours restant : %s", Match.roundsLeft);
+        r = MenuBox(Tr("Options"), subtitle, InGameItems, 7, position);
         switch (r) {
         case SoundSwitch: ToggleSound(); break;
         case Names: RenamePlayer(); break;

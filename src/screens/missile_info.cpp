@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "records/records.h"
 #include "ui/mouse.h"
@@ -17,8 +18,12 @@ struct Column {
     int x;
 };
 
-constexpr std::array<Column, 6> Columns = {
-    {{"Nom", 72}, {"Force", 252}, {"Rayon", 302}, {"Poids", 352}, {"Prix", 402}, {"Remarques", 452}}};
+constexpr std::array<Column, 6> Columns = {{{TrLater("Nom"), 72},
+                                            {TrLater("Force"), 252},
+                                            {TrLater("Rayon"), 302},
+                                            {TrLater("Poids"), 352},
+                                            {TrLater("Prix"), 402},
+                                            {TrLater("Remarques"), 452}}};
 
 // -1 stands for "none" in the table and shows as the yen sign (code page 437 character 157).
 PString Figure(int value) {
@@ -27,11 +32,11 @@ PString Figure(int value) {
 
 PString Remark(WeaponKind kind) {
     const Weapon& w = Weapons[kind];
-    if (IsShell(kind)) return "Ca fait boum";
-    if (kind == ClusterBomb || kind == Pigeon) return std::to_string(w.count) + " (accrochage)";
-    if (kind <= HomingMissile) return std::to_string(w.count) + " projectiles";
-    if (kind == HumanBomb) return Dos("De Téléphone !");
-    return "Ca fait mal !";
+    if (IsShell(kind)) return Tr("Ca fait boum");
+    if (kind == ClusterBomb || kind == Pigeon) return Tr("%s (accrochage)", w.count);
+    if (kind <= HomingMissile) return Tr("%s projectiles", w.count);
+    if (kind == HumanBomb) return Tr("De Téléphone !");
+    return Tr("Ca fait mal !");
 }
 
 void DrawWeaponRow(WeaponKind kind) {
@@ -52,10 +57,10 @@ void DrawWeaponRow(WeaponKind kind) {
 void MissileInfoScreen() {
     DrawPanel(70, 70, 570, 410);
     SetColor(LightCyan);
-    OutTextXY(300, 90, "MISSILES");
+    OutTextXY(300, 90, Tr("MISSILES"));
     SetColor(LightGreen);
     Line(71, 130, 569, 130);
-    for (const Column& c : Columns) OutTextXY(c.x, 120, c.heading);
+    for (const Column& c : Columns) OutTextXY(c.x, 120, Tr(c.heading));
     for (const WeaponKind kind : AllWeaponKinds) DrawWeaponRow(kind);
     WaitForKeyOrButton("key:missiles");
 }

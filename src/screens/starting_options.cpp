@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lang/lang.h"
 #include "platform/at.h"
-#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "records/records.h"
@@ -51,16 +51,16 @@ struct OptionLine {
 
 constexpr std::array<OptionLine, OptionLineCount> OptionLines = {{
     {0,
-     "- Crédits de départ : ",
+     TrLater("- Crédits de départ : "),
      6,
      {{"0", "1000", "2000", "3000", "4000", "5000"}},
      [] { return Options.startCredits / 1000; },
      [](int j) { Options.startCredits = static_cast<std::int16_t>(1000 * j); },
      &GameOptions::startCredits},
     {1,
-     "- Position de départ : ",
+     TrLater("- Position de départ : "),
      2,
-     {{"Aléatoire", "Déterminée"}},
+     {{TrLater("Aléatoire"), TrLater("Déterminée")}},
      PositionIndex,
      [](int j) {
          // New positions are needed only when the way of placing them changes.
@@ -68,9 +68,9 @@ constexpr std::array<OptionLine, OptionLineCount> OptionLines = {{
          Options.randomStart = j == 0 ? 1 : 0;
      }},
     {2,
-     "- Terrain : ",
+     TrLater("- Terrain : "),
      3,
-     {{"Très accidenté", "Assez accidenté", "Peu accidenté"}},
+     {{TrLater("Très accidenté"), TrLater("Assez accidenté"), TrLater("Peu accidenté")}},
      [] { return IndexOf(Roughness, Options.roughness); },
      [](int j) {
          Options.roughness = Roughness[j];
@@ -78,22 +78,22 @@ constexpr std::array<OptionLine, OptionLineCount> OptionLines = {{
          Options.roughnessB = RoughnessB[j];
      }},
     {4,
-     "- Sélection des joueurs : ",
+     TrLater("- Sélection des joueurs : "),
      4,
-     {{"Tire tjrs sur les ordinateurs", "Tire svt sur les ordinateurs", "Tire tjrs sur les joueurs",
-       "Indifférent"}},
+     {{TrLater("Tire tjrs sur les ordinateurs"), TrLater("Tire svt sur les ordinateurs"),
+       TrLater("Tire tjrs sur les joueurs"), TrLater("Indifférent")}},
      [] { return IndexOf(TargetChoices, Options.targetChoice); },
      [](int j) { Options.targetChoice = TargetChoices[j]; }},
     {5,
-     "- Intelligence : ",
+     TrLater("- Intelligence : "),
      3,
-     {{"Intelligent", "Moyen", "Vraiment con"}},
+     {{TrLater("Intelligent"), TrLater("Moyen"), TrLater("Vraiment con")}},
      [] { return int{Options.intelligence}; },
      [](int j) { Options.intelligence = static_cast<std::int16_t>(j); }},
     {6,
-     "- Sacrifice pour la patrie : ",
+     TrLater("- Sacrifice pour la patrie : "),
      3,
-     {{"Pour un rien", "Si ça vaut le coup", "Ca va pas, non !?"}},
+     {{TrLater("Pour un rien"), TrLater("Si ça vaut le coup"), TrLater("Ca va pas, non !?")}},
      [] { return IndexOf(Sacrifices, Options.sacrifice); },
      [](int j) { Options.sacrifice = Sacrifices[j]; }},
 }};
@@ -106,7 +106,7 @@ const OptionLine* LineOfEntry(int entry) {
 
 PString ValueText(const OptionLine& line, int index) {
     if (line.shownNumber != nullptr) return std::to_string(Options.*line.shownNumber);
-    return Dos(line.choices[index]);
+    return Tr(line.choices[index]);
 }
 
 int LineRow(int entry) {
@@ -115,12 +115,12 @@ int LineRow(int entry) {
 
 void Choose(const OptionLine& line, int index) {
     line.store(index);
-    StartOptionItems[line.entry].text = Dos(line.prefix) + ValueText(line, index);
+    StartOptionItems[line.entry].text = Tr(line.prefix) + ValueText(line, index);
 }
 
 // The list opens with its title over the value at the end of the line and its first item just below.
 void EditLine(const OptionLine& line) {
-    for (int i = 0; i < line.count; ++i) NumberItems[i].text = Dos(line.choices[i]);
+    for (int i = 0; i < line.count; ++i) NumberItems[i].text = Tr(line.choices[i]);
     const int k = line.current();
     const PString value = ValueText(line, k);
     const PString old = StartOptionItems[line.entry].text;
@@ -154,7 +154,7 @@ void StartingOptionsScreen() {
     int position = 0;
     int r;
     do {
-        r = MenuBox(Dos("Options de départ"), "", StartOptionItems, OkEntry, position);
+        r = MenuBox(Tr("Options de départ"), "", StartOptionItems, OkEntry, position);
         if (r == MenuHelp) {
             HelpViewer(HelpStartOptions);
             ClearViewPort();

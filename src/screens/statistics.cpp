@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "records/float48.h"
 #include "records/records.h"
@@ -19,13 +20,13 @@ struct Column {
     int x;
 };
 
-constexpr std::array<Column, 7> Columns = {{{"Joueur", 1},
-                                            {"Tirs", 100},
-                                            {"Au but", 150},
-                                            {"Victimes", 210},
-                                            {"Dmgs infliges", 280},
-                                            {"Dmgs subits", 390},
-                                            {"Precision", 490}}};
+constexpr std::array<Column, 7> Columns = {{{TrLater("Joueur"), 1},
+                                            {TrLater("Tirs"), 100},
+                                            {TrLater("Au but"), 150},
+                                            {TrLater("Victimes"), 210},
+                                            {TrLater("Dmgs infliges"), 280},
+                                            {TrLater("Dmgs subits"), 390},
+                                            {TrLater("Precision"), 490}}};
 
 constexpr std::array<int, 6> Separators = {98, 148, 208, 278, 388, 488};
 
@@ -63,8 +64,8 @@ int Precision(int player) {
 
 void ShowStatistics() {
     DrawFrame();
-    OutTextXY(280, 20, "STATISTIQUES");
-    for (const Column& c : Columns) OutTextXY(c.x, 65, c.heading);
+    OutTextXY(280, 20, Tr("STATISTIQUES"));
+    for (const Column& c : Columns) OutTextXY(c.x, 65, Tr(c.heading));
     Line(2, 75, 638, 75);
 
     // The least damage taken starts above any 16-bit count, so that a long game in which everyone has
@@ -79,9 +80,10 @@ void ShowStatistics() {
         if (p.shots > 0 && Precision(i) > precise.value) precise = {Precision(i), i};
         someoneHit = someoneHit || p.damageTaken > 0;
     }
-    if (precise.value > 0) OutTextXY(50, 430, "Le plus precis : " + Players[precise.holder].name);
-    if (someoneHit) OutTextXY(50, 415, "Le plus coriace : " + Players[toughest.holder].name);
-    if (destructive.value > 0) OutTextXY(50, 400, "Le plus ravageur : " + Players[destructive.holder].name);
+    if (precise.value > 0) OutTextXY(50, 430, Tr("Le plus precis : %s", Players[precise.holder].name));
+    if (someoneHit) OutTextXY(50, 415, Tr("Le plus coriace : %s", Players[toughest.holder].name));
+    if (destructive.value > 0)
+        OutTextXY(50, 400, Tr("Le plus ravageur : %s", Players[destructive.holder].name));
 
     WaitForKeyOrButton("key:statistics");
     ClearViewPort();

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "lang/lang.h"
 #include "platform/graph.h"
 #include "records/float48.h"
 #include "records/records.h"
@@ -45,19 +46,19 @@ void WriteCentred(int row, const PString& text) {
 void DrawHeading(const Player& p) {
     DrawPanel(80, 80, 560, 400);
     SetColor(LightCyan);
-    WriteCentred(100, "ACHETER DES ARMES");
+    WriteCentred(100, Tr("ACHETER DES ARMES"));
     WriteCentred(120, p.name);
-    WriteRow(150, {{LightGreen, p.name + ", vous avez "},
+    WriteRow(150, {{LightGreen, Tr("%s, vous avez ", p.name)},
                    {LightRed, std::to_string(p.credits)},
-                   {LightGreen, " credits"}});
+                   {LightGreen, Tr(" credits")}});
 }
 
 WeaponKind ChooseKind() {
-    const PString prompt = "Choisissez l'arme : ";
+    const PString prompt = Tr("Choisissez l'arme : ");
     WriteRow(170, {{LightGreen, prompt}});
     const int x = TextLeft + TextWidth(prompt);
     const auto k = static_cast<WeaponKind>(
-        ChoiceList(x, 165, "Armes disponibles :", WeaponItems, Kamikaze, ClusterBomb));
+        ChoiceList(x, 165, Tr("Armes disponibles :"), WeaponItems, Kamikaze, ClusterBomb));
     SetColor(LightRed);
     OutTextXY(x, 170, Weapons[k].name);
     return k;
@@ -65,11 +66,11 @@ WeaponKind ChooseKind() {
 
 // The entry chosen among the quantities 1 to n and "Annuler" (entry n).
 int ChooseQuantity(int n) {
-    const PString prompt = "Nombre de missiles a acheter : ";
-    NumberItems[n].text = "Annuler";
+    const PString prompt = Tr("Nombre de missiles a acheter : ");
+    NumberItems[n].text = Tr("Annuler");
     WriteRow(230, {{LightGreen, prompt}});
     const int x = TextLeft + TextWidth(prompt);
-    const int c = ChoiceList(x, QuantityListTop, "Faites un choix", NumberItems, n, 0);
+    const int c = ChoiceList(x, QuantityListTop, Tr("Faites un choix"), NumberItems, n, 0);
     SetColor(LightRed);
     OutTextXY(x, 230, NumberItems[c].text);
     return c;
@@ -79,13 +80,13 @@ void Buy(Player& p, WeaponKind kind, int units) {
     const Weapon& w = Weapons[kind];
     AddTo(p.credits, -w.price * units);
     AddTo(p.inventory[kind], units);
-    WriteRow(260, {{LightGreen, "Vous avez maintenant "},
+    WriteRow(260, {{LightGreen, Tr("Vous avez maintenant ")},
                    {LightRed, std::to_string(p.inventory[kind])},
                    {LightGreen, " " + w.name}});
-    WriteRow(280, {{LightGreen, "Mais il ne vous reste plus que "},
+    WriteRow(280, {{LightGreen, Tr("Mais il ne vous reste plus que ")},
                    {LightRed, std::to_string(p.credits)},
-                   {LightGreen, " credits"}});
-    if (p.credits < 100) WriteRow(300, {{LightGreen, Dos("Ah ah ah ! c'est la dèche !!!")}});
+                   {LightGreen, Tr(" credits")}});
+    if (p.credits < 100) WriteRow(300, {{LightGreen, Tr("Ah ah ah ! c'est la dèche !!!")}});
 }
 
 // One purchase and the question after it: 0 to buy again, 1 to leave.
@@ -93,17 +94,17 @@ int Purchase(Player& p) {
     DrawHeading(p);
     const WeaponKind k = ChooseKind();
     const Weapon& w = Weapons[k];
-    WriteRow(190, {{LightGreen, "Il vous reste "},
+    WriteRow(190, {{LightGreen, Tr("Il vous reste ")},
                    {LightRed, std::to_string(p.inventory[k])},
                    {LightGreen, " " + w.name}});
-    WriteRow(210, {{LightGreen, Dos("Cout a l'unité : ")}, {LightRed, std::to_string(w.price)}});
+    WriteRow(210, {{LightGreen, Tr("Cout a l'unité : ")}, {LightRed, std::to_string(w.price)}});
     const int n = std::clamp(Trunc(static_cast<Float48>(p.credits) / w.price), 0, MostOffered);
     const int c = ChooseQuantity(n);
     if (c == n)
-        WriteRow(300, {{LightGreen, "Ben alors ?"}});
+        WriteRow(300, {{LightGreen, Tr("Ben alors ?")}});
     else
         Buy(p, k, c + 1);
-    const int answer = MessageBox("Et avec ceci ?", "Faire un autre achat ?", ButtonsYesNo, 0);
+    const int answer = MessageBox(Tr("Et avec ceci ?"), Tr("Faire un autre achat ?"), ButtonsYesNo, 0);
     for (int i = 0; i <= n; ++i) NumberItems[i].text = std::to_string(i + 1);
     return answer;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "lang/lang.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
@@ -114,8 +115,8 @@ PString InputBox(const PString& title, const PString& prompt, const PString& ini
     const int h = TextHeight(title) + TextHeight(prompt) + 2 * TextHeight("X") + 50;
     const int x = 320 - w / 2;
     const int y = 240 - h / 2;
-    const std::array<DialogButton, 2> buttons = {BottomButton("Ok", ButtonSide::Left, x, y, w, h),
-                                                 BottomButton("Annuler", ButtonSide::Right, x, y, w, h)};
+    const std::array<DialogButton, 2> buttons = {BottomButton(Tr("Ok"), ButtonSide::Left, x, y, w, h),
+                                                 BottomButton(Tr("Annuler"), ButtonSide::Right, x, y, w, h)};
 
     EditField field;
     field.maxLength = maxLength;

@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "lang/lang.h"
 #include "platform/at.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -27,9 +28,9 @@ struct MessageBoxState {
 
 std::vector<PString> Captions(int buttonSet) {
     switch (buttonSet) {
-    case ButtonsYesNo: return {"Oui", "Non"};
-    case ButtonsOk: return {"Ok"};
-    default: return {"Ok", "Annuler"};
+    case ButtonsYesNo: return {Tr("Oui"), Tr("Non")};
+    case ButtonsOk: return {Tr("Ok")};
+    default: return {Tr("Ok"), Tr("Annuler")};
     }
 }
 
