@@ -2,6 +2,7 @@
 // replayed, shared and tested; --replay plays a recorded one back. The command line
 // (program/command_line.h) says how the program starts.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "game/state_json.h"
 #include "hosts/record/session.h"
 #include "hosts/window/window_host.h"
+#include "lang/lang.h"
+#include "lang/language.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -43,15 +46,25 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     ProgramOptions options;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (const auto reason = ReadCommandLine(arguments, options)) {
-        std::fprintf(stderr, "kovrel : %s\n%s", reason->c_str(), UsageText().c_str());
+    // The game's folder holds the catalogues that every message is said in, so the command line is
+    // read once to find them and, if it is wrong, again to say why in the player's language.
+    const bool wrong = ReadCommandLine(arguments, options).has_value();
+    PrepareGame(options, ChosenGameFolder(options, ProgramFile(argv[0])));
+    const auto noLanguage =
+        ChooseProgramLanguage(options, [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        });
+    if (wrong || noLanguage) {
+        ProgramOptions again;
+        const std::string reason = wrong ? ReadCommandLine(arguments, again).value_or("") : *noLanguage;
+        std::fprintf(stderr, "%s\n%s", TrUtf8("%s : %s", "kovrel", reason).c_str(), UsageText().c_str());
         return ExitUsage;
     }
     if (options.help || options.version) {
         std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
         return 0;
     }
-    PrepareGame(options, ChosenGameFolder(options, ProgramFile(argv[0])));
     Recording recording;
     GameStart start;
     const fs::path settingsFile = SettingsFile();
@@ -61,7 +74,7 @@ int main(int argc, char** argv) {
             return ExitUsage;
     } else {
         start = {options.seed.value_or(std::random_device{}()), options.mute,
-                 StartWithKeptSettings(settingsFile, options.fresh)};
+                 StartWithKeptSettings(settingsFile, options.fresh), CurrentLanguage()};
     }
 
     WindowHost host;

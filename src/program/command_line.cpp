@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "lang/lang.h"
+#include "lang/language.h"
+
 namespace kovrel {
 
 namespace {
@@ -29,13 +32,8 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t lo
     return n;
 }
 
-std::string Quoted(std::string_view text) {
-    return "« " + std::string(text) + " »";
-}
-
 Reason NotANumber(std::string_view option, std::string_view value, std::uint64_t low, std::uint64_t high) {
-    return std::string(option) + " : " + Quoted(value) + " n'est pas un nombre de " + std::to_string(low) +
-           " à " + std::to_string(high);
+    return TrUtf8("%s : « %s » n'est pas un nombre de %s à %s", option, value, low, high);
 }
 
 // A flag's effect: it sets its field.
@@ -47,49 +45,56 @@ template <bool ProgramOptions::*Flag> Reason SetFlag(ProgramOptions& options, st
 // A file's name, taken as it is (what opening it finds is said when it is opened); an empty one names
 // no file.
 Reason SetFileName(std::string_view option, std::string_view value, std::string& name) {
-    if (value.empty()) return std::string(option) + " : il faut un nom de fichier";
+    if (value.empty()) return TrUtf8("%s : il faut un nom de fichier", option);
     name = value;
     return std::nullopt;
 }
 
 constexpr auto Options = std::to_array<OptionEntry>({
-    {"--fullscreen", "", "démarrer en plein écran", SetFlag<&ProgramOptions::fullscreen>},
-    {"--scale", "N", "agrandir la fenêtre N fois (1 à 8)",
+    {"--fullscreen", "", TrLater("démarrer en plein écran"), SetFlag<&ProgramOptions::fullscreen>},
+    {"--scale", TrLater("N"), TrLater("agrandir la fenêtre N fois (1 à 8)"),
      [](ProgramOptions& o, std::string_view value) -> Reason {
          const auto n = WholeNumber(value, 1, LargestScale);
          if (!n) return NotANumber("--scale", value, 1, LargestScale);
          o.scale = static_cast<int>(*n);
          return std::nullopt;
      }},
-    {"--mute", "", "démarrer sans le son", SetFlag<&ProgramOptions::mute>},
-    {"--fresh", "", "démarrer avec les réglages d'origine, sans ceux de la dernière partie",
+    {"--mute", "", TrLater("démarrer sans le son"), SetFlag<&ProgramOptions::mute>},
+    {"--fresh", "", TrLater("démarrer avec les réglages d'origine, sans ceux de la dernière partie"),
      SetFlag<&ProgramOptions::fresh>},
-    {"--seed", "N", "fixer la graine du hasard, pour rejouer la même partie",
+    {"--seed", TrLater("N"), TrLater("fixer la graine du hasard, pour rejouer la même partie"),
      [](ProgramOptions& o, std::string_view value) -> Reason {
          const auto n = WholeNumber(value, 0, UINT32_MAX);
          if (!n) return NotANumber("--seed", value, 0, UINT32_MAX);
          o.seed = static_cast<std::uint32_t>(*n);
          return std::nullopt;
      }},
-    {"--dir", "DOSSIER", "prendre DOSSIER pour dossier du jeu",
+    {"--dir", TrLater("DOSSIER"), TrLater("prendre DOSSIER pour dossier du jeu"),
      [](ProgramOptions& o, std::string_view value) -> Reason {
          std::error_code error;
          if (value.empty() || !std::filesystem::is_directory(value, error))
-             return "--dir : " + Quoted(value) + " n'est pas un dossier";
+             return TrUtf8("%s : « %s » n'est pas un dossier", "--dir", value);
          o.dir = value;
          return std::nullopt;
      }},
-    {"--record", "FICHIER", "enregistrer la partie dans FICHIER",
+    {"--lang", TrLater("LANGUE"), TrLater("jouer dans la LANGUE dite (fr, en…) plutôt que celle du bureau"),
+     [](ProgramOptions& o, std::string_view value) -> Reason {
+         if (!IsLanguageCode(value)) return TrUtf8("%s : « %s » n'est pas un nom de langue", "--lang", value);
+         o.language = value;
+         return std::nullopt;
+     }},
+    {"--record", TrLater("FICHIER"), TrLater("enregistrer la partie dans FICHIER"),
      [](ProgramOptions& o, std::string_view value) { return SetFileName("--record", value, o.record); }},
-    {"--replay", "FICHIER", "rejouer la partie enregistrée dans FICHIER",
+    {"--replay", TrLater("FICHIER"), TrLater("rejouer la partie enregistrée dans FICHIER"),
      [](ProgramOptions& o, std::string_view value) { return SetFileName("--replay", value, o.replay); }},
-    {"--help", "", "afficher cette aide", SetFlag<&ProgramOptions::help>},
-    {"--version", "", "afficher la version", SetFlag<&ProgramOptions::version>},
+    {"--help", "", TrLater("afficher cette aide"), SetFlag<&ProgramOptions::help>},
+    {"--version", "", TrLater("afficher la version"), SetFlag<&ProgramOptions::version>},
 });
 
-// A replay plays the recorded game as it was: its own seed and settings, and no new recording of it.
-constexpr std::array<std::array<std::string_view, 2>, 3> Exclusive = {
-    {{"--record", "--replay"}, {"--seed", "--replay"}, {"--fresh", "--replay"}}};
+// A replay plays the recorded game as it was: its own seed, settings and language, and no new
+// recording of it.
+constexpr std::array<std::array<std::string_view, 2>, 4> Exclusive = {
+    {{"--record", "--replay"}, {"--seed", "--replay"}, {"--fresh", "--replay"}, {"--lang", "--replay"}}};
 
 const OptionEntry* FindOption(std::string_view name) {
     for (const OptionEntry& entry : Options)
@@ -106,22 +111,27 @@ Reason ReadOption(std::span<const std::string_view> arguments, std::size_t& i, P
     const std::string_view name = argument.substr(0, equals);
     const OptionEntry* entry = argument.starts_with("--") ? FindOption(name) : nullptr;
     if (entry == nullptr)
-        return argument.starts_with("-") ? "option inconnue : " + std::string(name)
-                                         : "argument inattendu : " + std::string(argument);
+        return argument.starts_with("-") ? TrUtf8("option inconnue : %s", name)
+                                         : TrUtf8("argument inattendu : %s", argument);
     given.push_back(entry->name);
     if (entry->value.empty()) {
-        if (equals != std::string_view::npos) return std::string(name) + " ne prend pas de valeur";
+        if (equals != std::string_view::npos) return TrUtf8("%s ne prend pas de valeur", name);
         return entry->effect(options, {});
     }
     if (equals != std::string_view::npos) return entry->effect(options, argument.substr(equals + 1));
-    if (i + 1 == arguments.size())
-        return std::string(name) + " attend une valeur (" + std::string(entry->value) + ")";
+    if (i + 1 == arguments.size()) return TrUtf8("%s attend une valeur (%s)", name, TrUtf8(entry->value));
     return entry->effect(options, arguments[++i]);
+}
+
+// The columns a UTF-8 text takes in a terminal: one a character.
+std::size_t Columns(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(utf8, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string OptionWithValue(const OptionEntry& entry) {
     return entry.value.empty() ? std::string(entry.name)
-                               : std::string(entry.name) + " " + std::string(entry.value);
+                               : std::string(entry.name) + " " + TrUtf8(entry.value);
 }
 
 } // namespace
@@ -133,35 +143,36 @@ std::optional<std::string> ReadCommandLine(std::span<const std::string_view> arg
         if (Reason reason = ReadOption(arguments, i, options, given)) return reason;
     const auto was = [&](std::string_view name) { return std::ranges::find(given, name) != given.end(); };
     for (const auto& [a, b] : Exclusive)
-        if (was(a) && was(b)) return std::string(a) + " et " + std::string(b) + " ne vont pas ensemble";
+        if (was(a) && was(b)) return TrUtf8("%s et %s ne vont pas ensemble", a, b);
     return std::nullopt;
 }
 
 std::string UsageText() {
-    std::string usage = "usage : kovrel";
+    std::string usage = TrUtf8("usage : %s", "kovrel");
     for (const OptionEntry& entry : Options) usage += " [" + OptionWithValue(entry) + "]";
     return usage + "\n";
 }
 
 std::string HelpText() {
-    std::string text =
-        "Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.\n\n" + UsageText() + "\n";
+    std::string text = TrUtf8("Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.") +
+                       "\n\n" + UsageText() + "\n";
     std::size_t width = 0; // the longest option with its value, and two blanks after it
-    for (const OptionEntry& entry : Options) width = std::max(width, OptionWithValue(entry).size() + 2);
+    for (const OptionEntry& entry : Options) width = std::max(width, Columns(OptionWithValue(entry)) + 2);
     for (const OptionEntry& entry : Options) {
-        std::string line = "  " + OptionWithValue(entry);
-        line.resize(2 + width, ' ');
-        text += line + std::string(entry.help) + "\n";
+        const std::string option = OptionWithValue(entry);
+        text += "  " + option + std::string(width - Columns(option), ' ') + TrUtf8(entry.help) + "\n";
     }
-    return text + "\n"
-                  "Touches :\n"
-                  "  menus, listes   ↑ ↓ ou la souris pour choisir, Entrée ou un clic pour valider,\n"
-                  "                  F1 aide, Échap au menu principal pour quitter\n"
-                  "  votre tour      ← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir,\n"
-                  "                  ; et : déplacer le tank, Échap options, S son, F1 aide\n"
-                  "  bombe humaine   ← → marcher, ; et : sauter, Entrée la faire exploser\n"
-                  "  fenêtre         Alt+Entrée plein écran, F12 maintenue accélère le jeu,\n"
-                  "                  fermer la fenêtre quitte le jeu\n";
+    // TRANSLATORS: the columns line up in a terminal: keep the second column where it starts.
+    const std::string keys =
+        TrUtf8("Touches :\n"
+               "  menus, listes   ↑ ↓ ou la souris pour choisir, Entrée ou un clic pour valider,\n"
+               "                  F1 aide, Échap au menu principal pour quitter\n"
+               "  votre tour      ← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir,\n"
+               "                  ; et : déplacer le tank, Échap options, S son, F1 aide\n"
+               "  bombe humaine   ← → marcher, ; et : sauter, Entrée la faire exploser\n"
+               "  fenêtre         Alt+Entrée plein écran, F12 maintenue accélère le jeu,\n"
+               "                  fermer la fenêtre quitte le jeu\n");
+    return text + "\n" + keys;
 }
 
 std::string VersionText() {

@@ -18,9 +18,10 @@ struct ProgramOptions {
     bool fresh = false; // the game's own settings, not those kept from the last game
     int scale = 0;      // the window's whole scale; 0: the largest that fits the desktop
     std::optional<std::uint32_t> seed;
-    std::string dir;    // the game's folder by hand; empty: found from where the program lies
-    std::string record; // the file the game is recorded into; empty: a dated one of the recordings folder
-    std::string replay; // a recorded game to play back
+    std::string dir;      // the game's folder by hand; empty: found from where the program lies
+    std::string record;   // the file the game is recorded into; empty: a dated one of the recordings folder
+    std::string replay;   // a recorded game to play back
+    std::string language; // the language asked for; empty: the desktop's
 };
 
 constexpr int LargestScale = 8;

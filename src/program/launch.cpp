@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/startup.h"
+#include "lang/lang.h"
 #include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -46,16 +47,36 @@ void PrepareGame(const ProgramOptions& options, const fs::path& gameFolder) {
 bool StartAsRecorded(const RecordingHeader& header, const char* who) {
     SetSoundAtStart(!header.soundOff);
     std::string error;
+    if (!SetLanguage(header.language, error)) {
+        std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+        return false;
+    }
     if (StartWithSettingsText(header.settings, error)) return true;
     std::fprintf(stderr, "%s: the recording's settings line cannot be read: %s\n", who, error.c_str());
     return false;
+}
+
+std::optional<std::string> ChooseProgramLanguage(const ProgramOptions& options,
+                                                 const Environment& environment) {
+    std::string code = options.language;
+    if (code.empty()) {
+        code = ChooseLanguage(WantedLanguages(environment));
+    } else if (!LanguageAvailable(code)) {
+        std::string known;
+        for (const std::string& available : AvailableLanguages())
+            known += (known.empty() ? "" : ", ") + available;
+        return TrUtf8("%s : « %s » n'est pas une langue du jeu (%s)", "--lang", code, known);
+    }
+    std::string error;
+    if (!SetLanguage(code, error)) std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
+    return std::nullopt;
 }
 
 std::string DriverSearchReport() {
     const std::vector<std::string> lines = TextScreenLines();
     std::size_t first = 0;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == DriverSearchHeading) first = i;
+        if (lines[i] == TrUtf8(DriverSearchHeading)) first = i;
     std::string report;
     for (std::size_t i = first; i < lines.size(); ++i) report += lines[i] + "\n";
     return report;

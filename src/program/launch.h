@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "hosts/record/recording.h"
+#include "lang/language.h"
 #include "program/command_line.h"
 
 namespace kovrel {
@@ -19,9 +21,16 @@ std::filesystem::path ChosenGameFolder(const ProgramOptions& options,
 // recording, which sets it).
 void PrepareGame(const ProgramOptions& options, const std::filesystem::path& gameFolder);
 
-// A replay begins as the recorded game began: its sound and its settings. False, with one line on
-// standard error beginning with who, when its settings line cannot be read.
+// A replay begins as the recorded game began: its sound, its settings and its language. False, with
+// one line on standard error beginning with who, when its settings line cannot be read or its language
+// has no catalogue here.
 bool StartAsRecorded(const RecordingHeader& header, const char* who);
+
+// Plays in the language --lang names, else in the desktop's (environment reads its variables, as
+// std::getenv does): the reason, in one line, when --lang names one the game's folder has no
+// catalogue for. A catalogue that cannot be read is said on standard error, and the game is French.
+std::optional<std::string> ChooseProgramLanguage(const ProgramOptions& options,
+                                                 const Environment& environment);
 
 // The text screen's lines from the driver search on (the whole screen when the search is not on it),
 // in UTF-8, each ending in a newline, trailing blanks cut.

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "lang/lang.h"
 #include "platform/cp437.h"
 #include "records/records.h"
 
@@ -19,14 +20,17 @@ enum class Place {
 };
 
 struct TitleRule {
-    std::string_view label; // the label, or how it starts when it ends in ':'
+    // The label's kind ("menu:", "title"), and its title in French when the rule is for that one
+    // dialog alone; an empty title takes any label of the kind (every label when the kind ends in ':').
+    std::string_view kind;
+    std::string_view title;
     Place place;
     std::string_view placeText;
     std::string_view keys;
     unsigned controls;
 };
 
-constexpr std::string_view AnyKey = "une touche ou un clic pour continuer";
+constexpr const char* AnyKey = TrLater("une touche ou un clic pour continuer");
 
 constexpr unsigned MenuKeys = ControlUpDown | ControlEnter;
 constexpr unsigned FullMenuKeys = MenuKeys | ControlHelp | ControlEscape;
@@ -35,37 +39,46 @@ constexpr unsigned TurnKeys = ControlLeftRight | ControlUpDown | ControlFire | C
                               ControlHelp | ControlMove;
 constexpr unsigned KeyOnly = ControlTapKey | ControlEnter;
 
-// The first rule that fits is taken: the particular places before the kinds of dialog.
+// The first rule that fits is taken: the particular places before the kinds of dialog. The texts are
+// French, as the catalogue keys them.
 constexpr auto Rules = std::to_array<TitleRule>({
-    {"title", Place::None, "", "une touche pour commencer", KeyOnly},
-    {"menu:Menu principal", Place::Fixed, "Menu principal",
-     "↑ ↓ choix, Entrée valider, F1 aide, Échap quitter", FullMenuKeys},
-    {"menu:Options de d\x82part", Place::Fixed, "Options de départ",
-     "↑ ↓ choix, Entrée valider, F1 aide, Échap retour", FullMenuKeys},
-    {"menu:", Place::Rest, "", "↑ ↓ choix, Entrée valider", MenuKeys},
-    {"list:Armes disponibles :", Place::Fixed, "Boutique", "↑ ↓ arme, Entrée acheter", MenuKeys},
-    {"list:Faites un choix", Place::Fixed, "Boutique", "↑ ↓ quantité, Entrée valider", MenuKeys},
-    {"message:Et avec ceci ?", Place::Fixed, "Boutique", "← → Oui ou Non, Entrée valider", ButtonKeys},
-    {"list:Changer le nom de :", Place::Fixed, "Noms des joueurs", "↑ ↓ joueur, Entrée valider", MenuKeys},
-    {"list:", Place::Fixed, "Choix", "↑ ↓ valeur, Entrée valider", MenuKeys},
-    {"message:", Place::Rest, "", "← → bouton, Entrée valider", ButtonKeys},
-    {"input:", Place::Rest, "", "tapez le texte, Entrée valider, Échap annuler",
+    {"title", "", Place::None, "", TrLater("une touche pour commencer"), KeyOnly},
+    {"menu:", TrLater("Menu principal"), Place::Fixed, TrLater("Menu principal"),
+     TrLater("↑ ↓ choix, Entrée valider, F1 aide, Échap quitter"), FullMenuKeys},
+    {"menu:", TrLater("Options de départ"), Place::Fixed, TrLater("Options de départ"),
+     TrLater("↑ ↓ choix, Entrée valider, F1 aide, Échap retour"), FullMenuKeys},
+    {"menu:", "", Place::Rest, "", TrLater("↑ ↓ choix, Entrée valider"), MenuKeys},
+    {"list:", TrLater("Armes disponibles :"), Place::Fixed, TrLater("Boutique"),
+     TrLater("↑ ↓ arme, Entrée acheter"), MenuKeys},
+    {"list:", TrLater("Faites un choix"), Place::Fixed, TrLater("Boutique"),
+     TrLater("↑ ↓ quantité, Entrée valider"), MenuKeys},
+    {"message:", TrLater("Et avec ceci ?"), Place::Fixed, TrLater("Boutique"),
+     TrLater("← → Oui ou Non, Entrée valider"), ButtonKeys},
+    {"list:", TrLater("Changer le nom de :"), Place::Fixed, TrLater("Noms des joueurs"),
+     TrLater("↑ ↓ joueur, Entrée valider"), MenuKeys},
+    {"list:", "", Place::Fixed, TrLater("Choix"), TrLater("↑ ↓ valeur, Entrée valider"), MenuKeys},
+    {"message:", "", Place::Rest, "", TrLater("← → bouton, Entrée valider"), ButtonKeys},
+    {"input:", "", Place::Rest, "", TrLater("tapez le texte, Entrée valider, Échap annuler"),
      ControlTyping | ControlEnter | ControlEscape},
-    {"turn:", Place::Player, "", "← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir, F1 aide", TurnKeys},
-    {"place:", Place::Player, "", "cliquez où poser le tank", 0},
-    {"walk", Place::Fixed, "Bombe humaine", "← → marcher, ; : sauter, Entrée exploser",
+    {"turn:", "", Place::Player, "", TrLater("← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir, F1 aide"),
+     TurnKeys},
+    {"place:", "", Place::Player, "", TrLater("cliquez où poser le tank"), 0},
+    {"walk", "", Place::Fixed, TrLater("Bombe humaine"), TrLater("← → marcher, ; : sauter, Entrée exploser"),
      ControlLeftRight | ControlMove | ControlEnter},
-    {"key:terrain", Place::Fixed, "Nouveau terrain", AnyKey, ControlEnter},
-    {"key:statistics", Place::Fixed, "Statistiques", AnyKey, ControlEnter},
-    {"key:missiles", Place::Fixed, "Informations sur les missiles", AnyKey, ControlEnter},
-    {"key:help", Place::Fixed, "Aide", "une touche pour revenir", KeyOnly},
-    {"key:picture", Place::None, "", "une touche pour revenir", KeyOnly},
-    {"key:", Place::None, "", "une touche pour continuer", KeyOnly},
-    {EndedLabel, Place::Fixed, "Démarrage impossible", "une touche pour fermer", KeyOnly},
+    {"key:terrain", "", Place::Fixed, TrLater("Nouveau terrain"), AnyKey, ControlEnter},
+    {"key:statistics", "", Place::Fixed, TrLater("Statistiques"), AnyKey, ControlEnter},
+    {"key:missiles", "", Place::Fixed, TrLater("Informations sur les missiles"), AnyKey, ControlEnter},
+    {"key:help", "", Place::Fixed, TrLater("Aide"), TrLater("une touche pour revenir"), KeyOnly},
+    {"key:picture", "", Place::None, "", TrLater("une touche pour revenir"), KeyOnly},
+    {"key:", "", Place::None, "", TrLater("une touche pour continuer"), KeyOnly},
+    {EndedLabel, "", Place::Fixed, TrLater("Démarrage impossible"), TrLater("une touche pour fermer"),
+     KeyOnly},
 });
 
+// The labels are in code page 437 and name dialogs by their titles in the language shown.
 bool Fits(const TitleRule& rule, std::string_view label) {
-    return rule.label.ends_with(':') ? label.starts_with(rule.label) : label == rule.label;
+    if (!rule.title.empty()) return label == std::string(rule.kind) + Tr(rule.title);
+    return rule.kind.ends_with(':') ? label.starts_with(rule.kind) : label == rule.kind;
 }
 
 // The player's name from the number after the rule's label; the number itself if it names none.
@@ -73,17 +86,17 @@ std::string PlayerName(std::string_view number) {
     int n = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (error != std::errc{} || end != number.data() + number.size() || n < 1 || n > MaxPlayers)
-        return "Joueur " + std::string(number);
+        return TrUtf8("Joueur %s", number);
     return Utf8FromCp437(Players[n - 1].name);
 }
 
 std::string PlaceName(const TitleRule& rule, std::string_view label) {
-    const std::string_view rest = label.substr(rule.label.size());
+    const std::string_view rest = label.substr(rule.kind.size());
     switch (rule.place) {
     case Place::None: return "";
     case Place::Rest: return Utf8FromCp437(rest);
     case Place::Player: return PlayerName(rest);
-    case Place::Fixed: return std::string(rule.placeText);
+    case Place::Fixed: return TrUtf8(rule.placeText);
     }
     return "";
 }
@@ -92,13 +105,13 @@ std::string PlaceName(const TitleRule& rule, std::string_view label) {
 
 PlaceGuide GuideOf(std::string_view label) {
     for (const TitleRule& rule : Rules)
-        if (Fits(rule, label)) return {PlaceName(rule, label), std::string(rule.keys), rule.controls};
+        if (Fits(rule, label)) return {PlaceName(rule, label), TrUtf8(rule.keys), rule.controls};
     return {};
 }
 
 std::string KeysLine(std::string_view label) {
     const PlaceGuide guide = GuideOf(label);
-    return guide.where.empty() ? guide.keys : guide.where + " : " + guide.keys;
+    return guide.where.empty() ? guide.keys : TrUtf8("%s : %s", guide.where, guide.keys);
 }
 
 std::string WindowTitle(std::string_view label) {

@@ -42,6 +42,7 @@ void ExpectSame(const ProgramOptions& got, const ProgramOptions& expected, const
     EXPECT_EQ(got.dir, expected.dir) << context;
     EXPECT_EQ(got.record, expected.record) << context;
     EXPECT_EQ(got.replay, expected.replay) << context;
+    EXPECT_EQ(got.language, expected.language) << context;
 }
 
 TEST(CommandLine, EachOptionSetsWhatItNames) {
@@ -60,6 +61,8 @@ TEST(CommandLine, EachOptionSetsWhatItNames) {
         {{"--dir", here}, With([&](ProgramOptions& o) { o.dir = here; })},
         {{"--record", "game.kovrec"}, With([](ProgramOptions& o) { o.record = "game.kovrec"; })},
         {{"--replay=a b.kovrec"}, With([](ProgramOptions& o) { o.replay = "a b.kovrec"; })},
+        {{"--lang", "en"}, With([](ProgramOptions& o) { o.language = "en"; })},
+        {{"--lang=pt_BR"}, With([](ProgramOptions& o) { o.language = "pt_BR"; })},
         {{"--replay", "x.kovrec", "--mute"}, With([](ProgramOptions& o) {
              o.replay = "x.kovrec";
              o.mute = true;
@@ -94,6 +97,10 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
         {{"--seed", "-1"}, "--seed : « -1 » n'est pas un nombre de 0 à 4294967295"},
         {{"--seed", "4294967296"}, "--seed : « 4294967296 » n'est pas un nombre de 0 à 4294967295"},
         {{"--dir", "/no/such/folder"}, "--dir : « /no/such/folder » n'est pas un dossier"},
+        // A language names a folder of the game's: nothing that reaches elsewhere.
+        {{"--lang", "../en"}, "--lang : « ../en » n'est pas un nom de langue"},
+        {{"--lang="}, "--lang : «  » n'est pas un nom de langue"},
+        {{"--lang", "en", "--replay", "b"}, "--lang et --replay ne vont pas ensemble"},
         {{"--dir", "/etc/hostname"}, "--dir : « /etc/hostname » n'est pas un dossier"},
         {{"--mute=1"}, "--mute ne prend pas de valeur"},
         {{"--record"}, "--record attend une valeur (FICHIER)"},
@@ -117,7 +124,8 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
-                           "[--dir DOSSIER] [--record FICHIER] [--replay FICHIER] [--help] [--version]\n");
+                           "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--help] "
+                           "[--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
     // The help column clears the longest option with its value.
