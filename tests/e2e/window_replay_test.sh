@@ -43,12 +43,17 @@ status=$?
     fail "a log of another build is not refused in one line: $(cat "$work/err")"
 echo "ok: a log of another build is refused in one line"
 
-# The committed game comes from an earlier build: it is made this build's, as it still plays alike
-# (the recordings suite checks that).
+# The committed game comes from an earlier build and data set: it is made this build's, as it still
+# plays alike (the recordings suite checks that).
 this_build=$(sed -n 's/.*this is \([^,]*\), build \([0-9a-f]*\)).*/program \1\nbuild \2/p' "$work/err")
 [ -n "$this_build" ] || fail "the refusal does not name this build"
 awk -v program="$(echo "$this_build" | head -n 1)" -v build="$(echo "$this_build" | tail -n 1)" \
-    '/^program /{print program; next} /^build /{print build; next} {print}' "$recording" >"$work/game.kovrec"
+    '/^program /{print program; next} /^build /{print build; next} /^data /{print "data 0"; next} {print}' \
+    "$recording" >"$work/game.kovrec"
+(cd "$game_dir" && ./kovrel --replay "$work/game.kovrec" >/dev/null 2>"$work/err")
+this_data=$(sed -n 's/.*made with other data files (0; here \([0-9a-f]*\)).*/\1/p' "$work/err")
+[ -n "$this_data" ] || fail "the refusal does not name this data set"
+sed -i "s/^data 0$/data $this_data/" "$work/game.kovrec"
 
 replay "$work/game.kovrec" 3
 [ "$status" = 0 ] || fail "stopped with Esc, kovrel ended with status $status"

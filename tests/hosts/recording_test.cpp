@@ -165,6 +165,38 @@ TEST(Recording, AfterAWriteFailsNothingMoreIsWritten) {
     EXPECT_EQ(played.report.end, PlaybackEnd::CutShort) << played.summary;
 }
 
+// A game notes the language it was played in, and replays in it: the same log replayed in French leaves
+// the recorded game at its first wait point, the title. A log of version 1, without the line, is a
+// French game.
+TEST(Recording, AGameReplaysInTheLanguageItWasPlayedIn) {
+    ReplayOptions english;
+    english.language = "en";
+    const RecordedRun run =
+        RecordScript("await title\nkey x\nawait menu:Main menu\nkey Esc\nawait message:Quit Kovrel?\n"
+                     "key Left\nkey Enter\n",
+                     english);
+    ASSERT_EQ(run.status, 0);
+    const Recording recording = Parsed(run.log);
+    EXPECT_EQ(recording.header.language, "en");
+    EXPECT_EQ(PlayLogText(run.log).report.end, PlaybackEnd::AsRecorded);
+
+    Recording inFrench = recording;
+    inFrench.header.language = "fr";
+    const PlayedRun french = PlayLogText(RecordingText(inFrench));
+    EXPECT_EQ(french.report.end, PlaybackEnd::Differs) << french.summary;
+    EXPECT_EQ(french.report.label, "title");
+
+    Recording elsewhere = recording;
+    elsewhere.header.language = "xx";
+    EXPECT_EQ(PlayLogText(RecordingText(elsewhere)).summary,
+              "refused: no catalogue for the language xx (lang\\xx\\kovrel.mo)");
+
+    std::string version1 = WithLine(Recorded().log, 1, "kovrel-recording 1");
+    version1.erase(version1.find("language fr\n"), 12);
+    EXPECT_EQ(Parsed(version1).header.language, "fr");
+    EXPECT_EQ(PlayLogText(version1).report.end, PlaybackEnd::AsRecorded);
+}
+
 TEST(Recording, ALogFromAnotherBuildOrDataSetIsRefused) {
     const RecordingHeader header = Parsed(Recorded().log).header;
     const BuildIdentity here = ThisBuild(KOVREL_GAME_DIR);

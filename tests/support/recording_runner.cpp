@@ -5,6 +5,7 @@
 #include "game/startup.h"
 #include "game/state_json.h"
 #include "hosts/record/recorder.h"
+#include "lang/language.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
@@ -30,6 +31,7 @@ RecordedRun RecordScript(std::string_view script, const ReplayOptions& options,
     SetRecordsText(StateJson);
     RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
     header.settings = settings;
+    header.language = options.language;
     run.status = RunReplayProgram(
         script, [&] { return RunRecorded(CurrentHost(), write, header, KovrelMain); }, options);
     run.finalState = StateJson("");
@@ -53,6 +55,11 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
     SetTextEcho(TextEcho::Off);
     SetDosRoot("/");
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
+    // As kovrel-replay --play does: the recorded game's language, or no replay.
+    if (!SetLanguage(recording.header.language, error)) {
+        run.summary = "refused: " + error;
+        return run;
+    }
     SetRecordsText(StateJson);
     HeadlessHost headless;
     run.report = RunPlayback(recording, inner != nullptr ? *inner : headless, {check, {}}, KovrelMain);

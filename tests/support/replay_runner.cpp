@@ -4,6 +4,8 @@
 
 #include "game/startup.h"
 #include "game/state_json.h"
+#include <gtest/gtest.h>
+
 #include "hosts/script/script_host.h"
 #include "lang/language.h"
 #include "platform/crt.h"
@@ -39,6 +41,8 @@ int OnCleanMachine(const ReplayOptions& options, const StateText& stateText,
     SetFixedSeed(true, options.seed);
     SetDosRoot(options.root);
     SetDosCurrentDirectory(options.dir.empty() ? std::filesystem::path(KOVREL_GAME_DIR) : options.dir);
+    std::string error;
+    if (!SetLanguage(options.language, error)) ADD_FAILURE() << error;
     SetStateWriter(stateText);
     const int status = run();
     SetTextEcho(TextEcho::Out);

@@ -18,6 +18,7 @@ struct ReplayOptions {
     std::filesystem::path root = "/"; // what a leading backslash names
     std::filesystem::path out{};      // where shot, dump, state and text write; empty: a scratch folder
     bool echo = false;                // text mode output to standard output
+    std::string language = "fr";      // the language the program plays in (kovrel-replay --lang)
 };
 
 // A script's ending: from the main menu, Esc and "Oui" to the quit question.

@@ -11,6 +11,7 @@
 #include "hosts/record/playback.h"
 #include "hosts/record/session.h"
 #include "hosts/script/script_host.h"
+#include "lang/language.h"
 #include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/dos.h"

@@ -8,6 +8,7 @@
 #include "game/startup.h"
 #include "game/state_json.h"
 #include "hosts/script/script_host.h"
+#include "lang/language.h"
 #include "platform/dos.h"
 #include "platform/random.h"
 #include "play_log.h"
@@ -21,15 +22,17 @@ struct ReplayArguments {
     std::string dir;
     std::string root = "/";
     std::string out = ".";
+    std::string language = std::string(French);
     std::string script;
 };
 
 int Usage(const char* reason) {
-    std::fprintf(
-        stderr,
-        "kovrel-replay: %s\nusage: kovrel-replay [--seed N] [--dir DIR] [--root DIR] [--out DIR] SCRIPT\n"
-        "       kovrel-replay --play LOG [options] (a recorded game: see HACKING.md)\n",
-        reason);
+    std::fprintf(stderr,
+                 "kovrel-replay: %s\nusage: kovrel-replay [--seed N] [--dir DIR] [--root DIR] [--out DIR] "
+                 "[--lang CODE] "
+                 "SCRIPT\n"
+                 "       kovrel-replay --play LOG [options] (a recorded game: see HACKING.md)\n",
+                 reason);
     return ScriptUnreadable;
 }
 
@@ -44,8 +47,8 @@ std::optional<std::uint32_t> SeedNumber(std::string_view text) {
 const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
-        const bool takesValue =
-            option == "--seed" || option == "--dir" || option == "--root" || option == "--out";
+        const bool takesValue = option == "--seed" || option == "--dir" || option == "--root" ||
+                                option == "--out" || option == "--lang";
         if (!takesValue) {
             if (!arguments.script.empty() || option.starts_with("--")) return "unexpected argument";
             arguments.script = argv[i];
@@ -61,6 +64,8 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
             arguments.dir = value;
         } else if (option == "--root") {
             arguments.root = value;
+        } else if (option == "--lang") {
+            arguments.language = value;
         } else {
             arguments.out = value;
         }
@@ -86,6 +91,11 @@ int main(int argc, char** argv) {
     if (arguments.seed) SetFixedSeed(true, *arguments.seed);
     if (!arguments.dir.empty()) SetDosCurrentDirectory(arguments.dir);
     SetDosRoot(arguments.root);
+    // The language is French unless asked for, whatever the desktop's is: a script plays alike anywhere.
+    if (std::string error; !SetLanguage(arguments.language, error)) {
+        std::fprintf(stderr, "kovrel-replay: %s\n", error.c_str());
+        return ScriptUnreadable;
+    }
     SetStateWriter(StateJson);
     return RunScriptText(text, KovrelMain, {arguments.out});
 }

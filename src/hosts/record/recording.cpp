@@ -71,7 +71,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 constexpr auto HeaderNames =
-    std::to_array<std::string_view>({"program", "build", "data", "seed", "settings", "date"});
+    std::to_array<std::string_view>({"program", "build", "data", "seed", "settings", "language", "date"});
 
 // "name value" for the names the header gives; a name it knows without a value is not a header.
 void ReadHeaderLine(std::string_view line, RecordingHeader& header, bool& seeded) {
@@ -87,6 +87,7 @@ void ReadHeaderLine(std::string_view line, RecordingHeader& header, bool& seeded
     if (name == "data") header.data = std::string(value);
     if (name == "date") header.date = std::string(value);
     if (name == "settings") header.settings = std::string(value);
+    if (name == "language") header.language = std::string(value);
     if (name == "seed") {
         header.seed = ParseNumber<std::uint32_t>(value);
         seeded = true;
@@ -189,6 +190,7 @@ std::string HeaderText(const RecordingHeader& header) {
     out += "seed " + std::to_string(header.seed) + "\n";
     if (header.soundOff) out += "sound off\n";
     if (!header.settings.empty()) out += "settings " + header.settings + "\n";
+    out += "language " + header.language + "\n";
     if (!header.date.empty()) out += "date " + header.date + "\n";
     return out + std::string(InputsLine) + "\n";
 }

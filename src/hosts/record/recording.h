@@ -12,8 +12,10 @@
 
 namespace kovrel {
 
+// Version 2 adds the settings and the language lines.
 constexpr int RecordingFormat = 2;
-// The oldest format a reader still takes: version 1 lacks only lines that default to what it meant.
+// The oldest format a reader still takes: version 1 lacks only lines that default to what it meant
+// (its games were all played in French, from the game's defaults).
 constexpr int OldestRecordingFormat = 1;
 
 // Larger than any game: a typical one writes about 3 KB a minute, one with the pointer moving all the
@@ -26,9 +28,10 @@ struct RecordingHeader {
     std::string build;   // the build id: a digest of the game's sources
     std::string data;    // a digest of the data files beside the program
     std::uint32_t seed = 0;
-    std::string date;      // when the recording began, for people
-    bool soundOff = false; // the game began with its sound off (kovrel --mute)
-    std::string settings;  // the settings line the game began with; empty: the game's defaults
+    std::string date;            // when the recording began, for people
+    bool soundOff = false;       // the game began with its sound off (kovrel --mute)
+    std::string settings;        // the settings line the game began with; empty: the game's defaults
+    std::string language = "fr"; // the language the game was played in, as kovrel --lang names it
 };
 
 enum class EntryKind : char {

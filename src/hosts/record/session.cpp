@@ -102,6 +102,7 @@ int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder
     RecordingHeader header = NewRecordingHeader(dataFolder, start.seed);
     header.soundOff = start.soundOff;
     header.settings = start.settings;
+    header.language = start.language;
     return RunRecorded(host, FileLogWriter(log.fd), header, program);
 }
 

@@ -22,7 +22,8 @@ LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem
 struct GameStart {
     std::uint32_t seed = 0;
     bool soundOff = false; // kovrel --mute
-    std::string settings;  // the settings line it starts with; empty: the game's defaults
+    std::string settings;        // the settings line it starts with; empty: the game's defaults
+    std::string language = "fr"; // the language it is played in (kovrel --lang, or the desktop's)
 };
 
 // Runs program on host, recorded into file (see OpenNamedRecording), or when file is empty into a new
