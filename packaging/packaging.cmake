@@ -25,11 +25,32 @@ set_target_properties(kovrel-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 # Manual pages and changelogs are installed compressed, without a time stamp in the header.
 set(kovrel_packed ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${kovrel_packed})
-foreach(name kovrel.6 changelog)
+foreach(name kovrel.6 kovrel.en.6 changelog)
   add_custom_command(OUTPUT ${kovrel_packed}/${name}.gz
     COMMAND gzip -9 -n -c ${KOVREL_PACKAGING}/${name} > ${kovrel_packed}/${name}.gz
     DEPENDS ${KOVREL_PACKAGING}/${name})
   list(APPEND kovrel_packed_files ${kovrel_packed}/${name}.gz)
+endforeach()
+# The menu entry and the metainfo with the translated fields of every catalogue (msgfmt merges them,
+# one language after the other).
+foreach(file org.kovrel.kovrel.desktop org.kovrel.kovrel.metainfo.xml)
+  set(kind --xml)
+  if(file MATCHES "desktop$")
+    set(kind --desktop)
+  endif()
+  set(template ${KOVREL_PACKAGING}/${file})
+  set(steps "")
+  set(sources ${template})
+  foreach(code ${KOVREL_LANGUAGES})
+    list(APPEND steps COMMAND ${KOVREL_MSGFMT} ${kind} --template=${template} -l ${code}
+         -o ${kovrel_packed}/${file}.${code} ${CMAKE_SOURCE_DIR}/po/${code}.po)
+    set(template ${kovrel_packed}/${file}.${code})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/po/${code}.po)
+  endforeach()
+  add_custom_command(OUTPUT ${kovrel_packed}/${file} ${steps}
+    COMMAND ${CMAKE_COMMAND} -E copy ${template} ${kovrel_packed}/${file}
+    DEPENDS ${sources} COMMENT "Translating ${file}" VERBATIM)
+  list(APPEND kovrel_packed_files ${kovrel_packed}/${file})
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
 add_dependencies(kovrel packaging_files) # whoever builds the program can install it
@@ -49,13 +70,18 @@ install(CODE "
 
 install(TARGETS kovrel RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
-install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${KOVREL_PACKAGING}/org.kovrel.kovrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(code ${KOVREL_LANGUAGES})
+  install(FILES ${KOVREL_GAME_DIR}/lang/${code}/kovrel.mo DESTINATION ${KOVREL_INSTALL_DATADIR}/lang/${code})
+endforeach()
+install(FILES ${kovrel_packed}/org.kovrel.kovrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${kovrel_packed}/org.kovrel.kovrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${KOVREL_ICON_SIZES})
   install(FILES ${KOVREL_PACKAGING}/icons/kovrel-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kovrel.png)
 endforeach()
 install(FILES ${kovrel_packed}/kovrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The English page where man finds it for an English locale.
+install(FILES ${kovrel_packed}/kovrel.en.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/en/man6 RENAME kovrel.6.gz)
 install(FILES ${KOVREL_PACKAGING}/copyright ${kovrel_packed}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovrel)
 
@@ -71,7 +97,7 @@ moon and stars. In turn each tank sets its barrel angle and firing power,
 picks one of twelve weapons and fires under gravity and the turn's wind.
 Craters, damage, credits, a weapon shop, computer players and an end-of-game
 statistics table follow. Players share one PC, with the keyboard and the
-mouse. All the game's screens are in French.")
+mouse. The game plays in French or in English.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

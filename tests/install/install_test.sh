@@ -48,9 +48,21 @@ check_tree() {
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man6/kovrel.6.gz" 2>"$work/man.err" >"$work/man.txt" ||
         fail "man cannot show the page"
     [ -s "$work/man.err" ] && fail "the manual page has faults: $(head -n 5 "$work/man.err")"
-    for section in OPTIONS TOUCHES FICHIERS; do
+    for section in OPTIONS TOUCHES FICHIERS ENVIRONNEMENT; do
         grep -q "^$section" "$work/man.txt" || fail "the manual page has no $section section"
     done
+    # The English page, where man finds it for an English locale.
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/en/man6/kovrel.6.gz" 2>"$work/man.err" >"$work/man.txt" ||
+        fail "man cannot show the English page"
+    [ -s "$work/man.err" ] && fail "the English manual page has faults: $(head -n 5 "$work/man.err")"
+    for section in OPTIONS KEYS FILES ENVIRONMENT; do
+        grep -q "^$section" "$work/man.txt" || fail "the English manual page has no $section section"
+    done
+    [ -f "$root/share/games/kovrel/lang/en/kovrel.mo" ] || fail "no English catalogue in $root/share/games/kovrel/lang/en"
+    grep -q '^Comment\[en\]=Turn-based artillery' "$root/share/applications/org.kovrel.kovrel.desktop" ||
+        fail "the menu entry has no English comment"
+    grep -q '<summary xml:lang="en">Turn-based artillery' "$root/share/metainfo/org.kovrel.kovrel.metainfo.xml" ||
+        fail "the metainfo has no English summary"
 }
 check_tree "$prefix"
 echo "ok: installed into a prefix, icons, validators and manual page"
@@ -83,6 +95,26 @@ for case in "${command_cases[@]}"; do
     fi
 done
 echo "ok: the command line's answers and exit codes (${#command_cases[@]} cases), no window opened"
+
+# The same in English: from the desktop's locale, or from --lang whatever the locale.
+# LOCALE | ARGUMENTS | exit code | standard output's first line | standard error's first line
+english_cases=(
+    "en_GB.UTF-8|--help|0|Kovrel, turn-based artillery for 2 to 8 players on one PC.|"
+    "en_GB.UTF-8|--bogus|2||kovrel: unknown option: --bogus"
+    "C.UTF-8|--lang en --scale 0|2||kovrel: --scale: “0” is not a number from 1 to 8"
+    "en_GB.UTF-8|--lang fr --bogus|2||kovrel : option inconnue : --bogus"
+    "de_DE.UTF-8|--lang de|2||kovrel : --lang : « de » n'est pas une langue du jeu (fr, en)"
+)
+for case in "${english_cases[@]}"; do
+    IFS='|' read -r locale arguments code out err <<<"$case"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    (cd "$elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY LANG="$locale" "$prefix/games/kovrel" $arguments >"$work/cli.out" 2>"$work/cli.err")
+    got=$?
+    [ "$got" = "$code" ] || fail "LANG=$locale kovrel $arguments: exit code $got, not $code ($(cat "$work/cli.err"))"
+    [ "$(head -n 1 "$work/cli.out")" = "$out" ] || fail "LANG=$locale kovrel $arguments writes: $(head -n 1 "$work/cli.out")"
+    [ "$(head -n 1 "$work/cli.err")" = "$err" ] || fail "LANG=$locale kovrel $arguments says: $(head -n 1 "$work/cli.err")"
+done
+echo "ok: the command line in the desktop's language or the one --lang names (${#english_cases[@]} cases)"
 
 # ---- In a window ----
 
@@ -151,6 +183,15 @@ play_to_menu() {
 
 play_to_menu "$prefix/games/kovrel" --seed 5 --mute --record "$work/muted.kovrec"
 echo "ok: the installed program, started from another folder, reaches the main menu, F12 kept from the game, silent error output, exit code 0"
+
+# An English desktop: the installed catalogue is found, and the window's titles are English.
+start_kovrel env LANG=en_US.UTF-8 "$prefix/games/kovrel" --scale 1
+await_title "Kovrel — a key to start"
+xdotool key --window "$window" space
+await_title "Kovrel — Main menu: ↑ ↓ choose"
+python3 "$close_window" "$window" || fail "cannot send the close request"
+await_exit "its English window was closed"
+echo "ok: on an English desktop the installed game speaks English"
 
 # The seed and the muted start go with the recording, and its replay begins alike.
 grep -qx "seed 5" "$work/muted.kovrec" || fail "--seed 5 is not the recorded game's seed"
