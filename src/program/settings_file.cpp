@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "lang/lang.h"
+
 namespace kovrel {
 
 namespace fs = std::filesystem;
@@ -31,11 +33,11 @@ std::optional<std::string> SettingsLine(const std::string& text, std::string& er
     };
     std::string first, second;
     if (!next(first) || first != FirstLine) {
-        error = "ce n'est pas un fichier de réglages de Kovrel";
+        error = TrUtf8("ce n'est pas un fichier de réglages de Kovrel");
         return std::nullopt;
     }
     if (!next(second) || pos != text.size()) {
-        error = "il doit tenir en deux lignes";
+        error = TrUtf8("il doit tenir en deux lignes");
         return std::nullopt;
     }
     return second;
@@ -46,9 +48,11 @@ void SetAside(const fs::path& file, const std::string& reason) {
     aside += ".broken";
     std::error_code ec;
     fs::rename(file, aside, ec);
-    const std::string where = ec ? "" : "mis de côté dans " + aside.string() + ", ";
-    std::fprintf(stderr, "kovrel : %s : %s ; %sle jeu part de ses réglages d'origine\n", file.c_str(),
-                 reason.c_str(), where.c_str());
+    const std::string said =
+        ec ? TrUtf8("%s : %s ; le jeu part de ses réglages d'origine", file.string(), reason)
+           : TrUtf8("%s : %s ; mis de côté dans %s, le jeu part de ses réglages d'origine", file.string(),
+                    reason, aside.string());
+    std::fprintf(stderr, "%s\n", TrUtf8("%s : %s", "kovrel", said).c_str());
 }
 
 } // namespace
@@ -70,9 +74,9 @@ std::optional<Settings> LoadSettingsFile(const fs::path& file) {
     text.resize(static_cast<std::size_t>(in.gcount()));
     std::string error;
     if (!in.is_open() || in.bad() || fs::is_directory(file, ec)) {
-        error = "illisible";
+        error = TrUtf8("illisible");
     } else if (text.size() > LargestFile) {
-        error = "trop long pour des réglages";
+        error = TrUtf8("trop long pour des réglages");
     } else if (const auto line = SettingsLine(text, error)) {
         if (auto settings = ReadSettingsText(*line, error)) return settings;
     }
@@ -111,7 +115,10 @@ void KeepChangedSettings(const fs::path& file) {
     if (!changed || file.empty()) return;
     if (SaveSettingsFile(file, *changed) || unwritableSaid) return;
     unwritableSaid = true;
-    std::fprintf(stderr, "kovrel : réglages non gardés : impossible d'écrire %s\n", file.c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        TrUtf8("%s : %s", "kovrel", TrUtf8("réglages non gardés : impossible d'écrire %s", file.string()))
+            .c_str());
 }
 
 } // namespace kovrel

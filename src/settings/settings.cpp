@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/startup.h"
+#include "lang/lang.h"
 #include "platform/at.h"
 #include "platform/cp437.h"
 #include "screens/rename.h"
@@ -54,13 +55,13 @@ bool SplitWords(std::string_view text, std::vector<Word>& words, std::string& er
         if (word.empty()) continue;
         const std::size_t equals = word.find('=');
         if (equals == std::string_view::npos) {
-            error = "un mot sans « = »";
+            error = TrUtf8("un mot sans « = »");
             return false;
         }
         const Word w{word.substr(0, equals), word.substr(equals + 1)};
         for (const Word& seen : words)
             if (seen.key == w.key) {
-                error = "« " + std::string(w.key) + " » deux fois";
+                error = TrUtf8("« %s » deux fois", w.key);
                 return false;
             }
         words.push_back(w);
@@ -188,11 +189,11 @@ std::optional<Settings> ReadSettingsText(std::string_view text, std::string& err
         for (const Word& w : words)
             if (w.key == key) found = &w;
         if (found == nullptr) {
-            error = "pas de « " + std::string(key) + " »";
+            error = TrUtf8("pas de « %s »", key);
             return std::nullopt;
         }
         if (!ReadValue(*found, s)) {
-            error = "« " + std::string(key) + " » : une valeur que le jeu n'offre pas";
+            error = TrUtf8("« %s » : une valeur que le jeu n'offre pas", key);
             return std::nullopt;
         }
     }
