@@ -1,6 +1,7 @@
 // What the player is told outside the game's screen at each place of the game: where they stand and
-// the keys that matter there, in the language the game is shown in, and which of the page's own buttons the place takes. The
-// window's title bar and the page around the canvas say it; the screen itself never changes.
+// the keys that matter there, in the language the game is shown in, and which of the page's own
+// buttons the place takes. The window's title bar and the page around the canvas say it; the screen
+// itself never changes.
 #pragma once
 
 #include <string>

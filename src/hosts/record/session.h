@@ -21,7 +21,7 @@ LogLoaded LoadRecording(const std::filesystem::path& path, const std::filesystem
 // How a game begins besides its input, which its recording notes so that a replay begins alike.
 struct GameStart {
     std::uint32_t seed = 0;
-    bool soundOff = false; // kovrel --mute
+    bool soundOff = false;       // kovrel --mute
     std::string settings;        // the settings line it starts with; empty: the game's defaults
     std::string language = "fr"; // the language it is played in (kovrel --lang, or the desktop's)
 };
