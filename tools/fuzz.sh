@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer harness of tests/fuzz (the picture reader, the help viewer, the replay script
-# reader) for SECONDS seconds, all three at once, on a clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build/fuzz). What each run found is kept in build/fuzz/corpus and
-# starts the next run; an input that breaks a harness lands in build/fuzz/artifacts.
+# reader, the recording reader) for SECONDS seconds, all at once, on a clang build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build/fuzz). What each run found is kept in
+# build/fuzz/corpus and starts the next run; an input that breaks a harness lands in
+# build/fuzz/artifacts.
 # Usage: tools/fuzz.sh [SECONDS]   (default 300)
 # Exit status 0 when no harness broke, 1 otherwise.
 set -euo pipefail
@@ -10,18 +11,19 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-300}
 build=build/fuzz
-harnesses=(picture help script)
+harnesses=(picture help script recording)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVREL_FUZZ=ON \
     -DKOVREL_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}" $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") >/dev/null
 
-# Where each harness starts from: the game's own files, and hand-written scripts.
+# Where each harness starts from: the game's own files, hand-written scripts and the recorded games.
 seeds() {
     case $1 in
     picture) echo data/data.* ;;
     help) echo data/Aide*.txt ;;
     script) echo tests/fuzz/seeds/script/* ;;
+    recording) echo tests/recordings/*.kovrec ;;
     esac
 }
 
@@ -33,6 +35,7 @@ for name in "${harnesses[@]}"; do
     cp -n $(seeds "$name") "$corpus/"
     options=(-max_total_time="$seconds" -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1)
     [ "$name" = script ] && options+=(-dict=tests/fuzz/script.dict)
+    [ "$name" = recording ] && options+=(-dict=tests/fuzz/recording.dict)
     # The picture reader takes whole pictures: room for 64,000 pixels and the palette.
     [ "$name" = picture ] && options+=(-max_len=70000)
     "$build/fuzz/kovrel_fuzz_$name" "${options[@]}" "$corpus" >"$build/$name.log" 2>&1 &

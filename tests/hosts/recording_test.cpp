@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hosts/record/build_info.h"
+#include "hosts/record/recorder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "support/recording_runner.h"
@@ -197,6 +198,49 @@ TEST(Recording, AGameReplaysInTheLanguageItWasPlayedIn) {
     EXPECT_EQ(PlayLogText(version1).report.end, PlaybackEnd::AsRecorded);
 }
 
+// A host where the pointer never stops: every poll moves it.
+class RestlessPointer final : public Host {
+  public:
+    void Poll() override {
+        ++moves_;
+        MouseDriverMotion(moves_ % 640, moves_ % 480);
+    }
+    void WaitPoint(std::string_view) override {}
+    void Delay(unsigned) override {}
+    void FlightStep() override {}
+    std::uint32_t Milliseconds() override { return 0; }
+
+  private:
+    int moves_ = 0;
+};
+
+// However long the game, the log stays one that the readers take: it stops short of their limit.
+TEST(Recording, ALogStopsShortOfTheLargestSize) {
+    std::string log;
+    RestlessPointer pointer;
+    ResetMouseDriver();
+    ::testing::internal::CaptureStderr();
+    {
+        RecordingHost recorder(
+            pointer, [&](std::string_view text) { return !log.append(text).empty(); },
+            NewRecordingHeader(KOVREL_GAME_DIR, 1));
+        for (std::size_t lines = 0; lines < MaxRecordingBytes / 8; lines += 1000) {
+            for (int i = 0; i < 1000; ++i) recorder.Poll();
+            recorder.WaitPoint("turn:1");
+        }
+        recorder.Finish(0);
+    }
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "kovrel: the recording has reached its largest size: it ends here, the game goes on unrecorded\n");
+    EXPECT_LE(log.size(), MaxRecordingBytes);
+    EXPECT_GT(log.size(), MaxRecordingBytes - 100000);
+    Recording recording;
+    std::string error;
+    EXPECT_TRUE(ReadRecording(log, recording, error)) << error;
+    EXPECT_FALSE(recording.complete);
+}
+
 TEST(Recording, ALogFromAnotherBuildOrDataSetIsRefused) {
     const RecordingHeader header = Parsed(Recorded().log).header;
     const BuildIdentity here = ThisBuild(KOVREL_GAME_DIR);
@@ -290,6 +334,11 @@ TEST(Recording, TheLimitsLetEveryRealValueThrough) {
     EXPECT_EQ(recording.header.seed, 4294967295u);
     EXPECT_EQ(recording.entries.back().index, 4294967296u);
     EXPECT_EQ(recording.entries[2].a, 0);
+    // A header without a build writes back without one, and reads again.
+    recording.header.build.clear();
+    Recording again;
+    EXPECT_TRUE(ReadRecording(RecordingText(recording), again, error)) << error;
+    EXPECT_EQ(again.entries.size(), recording.entries.size());
 }
 
 // What a refusal quotes of a header is a short piece of it, fit for one line.

@@ -184,9 +184,10 @@ std::string LargerThanAnyRecording() {
 
 std::string HeaderText(const RecordingHeader& header) {
     std::string out = std::string(Magic) + " " + std::to_string(header.format) + "\n";
-    out += "program " + header.program + "\n";
-    out += "build " + header.build + "\n";
-    out += "data " + header.data + "\n";
+    // A value the header lacks is left out, as its reader asks.
+    for (const auto& [name, value] :
+         {std::pair{"program ", &header.program}, {"build ", &header.build}, {"data ", &header.data}})
+        if (!value->empty()) out += name + *value + "\n";
     out += "seed " + std::to_string(header.seed) + "\n";
     if (header.soundOff) out += "sound off\n";
     if (!header.settings.empty()) out += "settings " + header.settings + "\n";

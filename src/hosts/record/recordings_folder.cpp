@@ -63,10 +63,10 @@ std::string Failure(const char* what, const fs::path& path, int error) {
 
 // The file at path is still the one open as fd (no clean-up removed it before fd was locked).
 bool StillThere(int fd, const fs::path& path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 // Locks fd as a recording being written; false when another game holds it.
