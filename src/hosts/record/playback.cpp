@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "hosts/record/call_input.h"
+
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/random.h"
 
 namespace kovrel {
@@ -13,21 +13,6 @@ namespace kovrel {
 namespace {
 
 constexpr std::uint32_t StandingSpellMs = 100;
-
-bool IsInput(EntryKind kind) {
-    return kind == EntryKind::Character || kind == EntryKind::Extended || kind == EntryKind::Mouse ||
-           kind == EntryKind::Buttons;
-}
-
-void Apply(const RecordedEntry& entry) {
-    switch (entry.kind) {
-    case EntryKind::Character: PushCharacter(static_cast<std::uint8_t>(entry.a)); break;
-    case EntryKind::Extended: PushExtended(static_cast<std::uint8_t>(entry.a)); break;
-    case EntryKind::Mouse: MouseDriverMotion(static_cast<int>(entry.a), static_cast<int>(entry.b)); break;
-    case EntryKind::Buttons: MouseDriverButtons(static_cast<std::uint16_t>(entry.a)); break;
-    default: break;
-    }
-}
 
 // An entry the replay passed by without taking: the recorded game made another call there.
 std::string Missed(const RecordedEntry& entry) {
@@ -87,16 +72,7 @@ template <typename Call> void PlaybackHost::Forward(Call call) {
 }
 
 void PlaybackHost::KeepHostInputOut(const InputMark& before) {
-    const int arrived = static_cast<int>(KeysTaken() - before.keysTaken);
-    bool escape = false;
-    for (int n = 1; n <= arrived; ++n) {
-        const BufferedKey key = KeyTakenBack(n);
-        escape = escape || (key.character == KeyEscape && key.scan == 0);
-    }
-    TakeBackKeys(arrived);
-    MouseDriverMotion(before.x, before.y);
-    MouseDriverButtons(before.buttons);
-    if (escape) Stop(PlaybackEnd::Stopped);
+    if (TakeBackInput(before)) Stop(PlaybackEnd::Stopped);
 }
 
 void PlaybackHost::Deliver() {
@@ -106,7 +82,7 @@ void PlaybackHost::Deliver() {
             throw ProgramExit{static_cast<int>(entry->a)};
         }
         if (!IsInput(entry->kind)) return;
-        Apply(*entry);
+        ApplyInput(*entry);
         ++next_;
     }
 }

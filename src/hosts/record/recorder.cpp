@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hosts/record/call_input.h"
+
 #include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/random.h"
 
 namespace kovrel {
@@ -48,18 +48,8 @@ template <typename Call> void RecordingHost::Forward(const InputMark& before, Ca
     NoteChanges(before);
 }
 
-// The game reads nothing while a call runs, so what the buffer took during it is still at its end.
 void RecordingHost::NoteChanges(const InputMark& before) {
-    for (int n = static_cast<int>(KeysTaken() - before.keysTaken); n > 0; --n) {
-        const BufferedKey key = KeyTakenBack(n);
-        if (key.character != 0)
-            Note(EntryKind::Character, key.character);
-        else
-            Note(EntryKind::Extended, key.scan);
-    }
-    if (MouseDriverX() != before.x || MouseDriverY() != before.y)
-        Note(EntryKind::Mouse, MouseDriverX(), MouseDriverY());
-    if (MouseDriverButtonsHeld() != before.buttons) Note(EntryKind::Buttons, MouseDriverButtonsHeld());
+    NoteInputSince(before, [this](EntryKind kind, std::int64_t a, std::int64_t b) { Note(kind, a, b); });
 }
 
 void RecordingHost::Note(EntryKind kind, std::int64_t a, std::int64_t b) {

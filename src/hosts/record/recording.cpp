@@ -223,6 +223,17 @@ std::string RecordingText(const Recording& recording) {
     return out;
 }
 
+std::optional<RecordedEntry> ReadEntry(std::string_view line, std::uint64_t previousIndex,
+                                       std::int64_t previousClock, std::string& error) {
+    try {
+        EntrySums sums{previousIndex, previousClock, 0};
+        return ReadEntryLine(line, sums);
+    } catch (const Unreadable& unreadable) {
+        error = unreadable.reason;
+        return std::nullopt;
+    }
+}
+
 bool ReadRecording(std::string_view text, Recording& recording, std::string& error) {
     recording = Recording{};
     if (text.size() > MaxRecordingBytes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,11 @@ std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, s
 
 // The whole log of a recording, as the recorder would have written it.
 std::string RecordingText(const Recording& recording);
+
+// One entry line, read after the entry at call previousIndex and the clock reading previousClock, as a
+// log's lines are; nothing, with the reason in error, when the line is not an entry.
+std::optional<RecordedEntry> ReadEntry(std::string_view line, std::uint64_t previousIndex,
+                                       std::int64_t previousClock, std::string& error);
 
 // Reads a whole log. A last line without its line end (a log cut while it was written) is left out.
 // False, with the line and the reason in error, when it cannot be read: a log larger than
