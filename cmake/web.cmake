@@ -19,7 +19,7 @@ add_link_options(-fexceptions)
 add_subdirectory(src)
 
 add_executable(kovrel_web ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
-target_link_libraries(kovrel_web PRIVATE kovrel_game kovrel_web_host)
+target_link_libraries(kovrel_web PRIVATE kovrel_settings kovrel_titles kovrel_web_host)
 set_target_properties(kovrel_web PROPERTIES OUTPUT_NAME kovrel SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${KOVREL_SITE_DIR})
 target_link_options(kovrel_web PRIVATE

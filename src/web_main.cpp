@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
 #include "platform/screen_output.h"
+#include "settings/settings.h"
+#include "titles/place_titles.h"
 
 namespace kovrel {
 
@@ -30,15 +34,31 @@ WebHost host;
 std::string hookText;
 std::vector<std::uint8_t> hookBytes;
 
-// --seed N, as the page passes its ?seed=N.
-void ReadSeed(int argc, char** argv) {
+// --seed N, as the page passes its ?seed=N; --settings LINE, the settings the page kept.
+void ReadArguments(int argc, char** argv) {
+    std::optional<Settings> kept;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string_view option = argv[i], value = argv[i + 1];
         std::uint32_t seed = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
         if (option == "--seed" && ec == std::errc{} && end == value.data() + value.size())
             SetFixedSeed(true, seed);
+        if (option != "--settings") continue;
+        std::string error;
+        kept = ReadSettingsText(value, error);
+        if (kept) continue;
+        std::fprintf(stderr, "kovrel : réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages "
+                             "d'origine\n",
+                     error.c_str());
+        PageSetSettingsAside();
     }
+    StartWithSettings(kept);
+}
+
+// At each new place: the page says where the game stands, and keeps the settings that changed.
+void PlaceChanged(std::string_view label) {
+    PagePlace(WindowTitle(label).c_str(), KeysLine(label).c_str(), GuideOf(label).controls);
+    if (const auto changed = SettingsChanged()) PageKeepSettings(changed->c_str());
 }
 
 const char* Kept(std::string text) {
@@ -119,8 +139,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* kovrel_expected_frame() {
 using namespace kovrel;
 
 int main(int argc, char** argv) {
-    ReadSeed(argc, argv);
+    ReadArguments(argc, argv);
     SetDosCurrentDirectory(DataFolder);
+    host.SetPlaces(PlaceChanged);
     host.Start();
     SetHost(&host);
     const int code = KovrelMain();

@@ -1,5 +1,6 @@
-// The page around Kovrel: the canvas scaled to the window, the keyboard and the mouse, the speaker,
-// full screen, and the end of the program. The program (kovrel.js, kovrel.wasm) runs its blocking
+// The page around Kovrel: the canvas scaled to the window, the keyboard and the mouse, a touch screen's
+// taps and the page's own keys, the speaker, full screen, what the keys are at each place, the
+// settings kept in the browser, and the end of the program. The program (kovrel.js, kovrel.wasm) runs its blocking
 // loops as they are; at each of its host's waits it calls sleep() below, which gives the page its turn.
 "use strict";
 
@@ -8,6 +9,13 @@
     const Height = 480;
     // As PageEventKind in src/hosts/web/page.h.
     const EventKind = { Key: 1, Text: 2, Mouse: 3, Exposed: 4 };
+    // As Control in src/titles/place_titles.h: the page's keys a place takes.
+    const Controls = { Enter: 4, Fire: 8, Typing: 256, TapKey: 512 };
+    // A page key held down repeats as a held key does.
+    const RepeatDelay = 500;
+    const RepeatInterval = 33;
+    // Where the browser keeps the settings of the last game (the settings line of HACKING.md).
+    const SettingsKey = "kovrel.settings";
     // The longest text one event carries (the program's buffer holds 255 bytes of UTF-8).
     const TextChunk = 60;
     // Shorter sleeps do not go through setTimeout, which the browser stretches to 4 ms when the
@@ -17,16 +25,21 @@
     const AudioLatency = 0.03;
     const HighestAudible = 20000;
 
-    const stage = document.getElementById("stage");
+    const screenBox = document.getElementById("screen-box");
     const canvas = document.getElementById("screen");
     const context = canvas.getContext("2d", { alpha: false });
     const picture = context.createImageData(Width, Height);
     const keys = document.getElementById("keys");
     const loading = document.getElementById("loading");
+    const keyLine = document.getElementById("keyline");
+    const pads = [...document.querySelectorAll(".pad")];
+    const padButtons = [...document.querySelectorAll(".pad button")];
+    const enterButton = document.getElementById("enter");
 
     let module = null;
     let gameKeys = new Set();
     let exitCode = null;
+    let controls = 0; // what the current place takes (Controls)
 
     // ---- The clock: it stands still while the tab is hidden, so that the game waits there. ----
 
@@ -110,11 +123,17 @@
         context.putImageData(picture, 0, 0);
     }
 
-    // The largest whole number of device pixels per game pixel that fits, at least one.
+    // The largest size that fits, in device pixels per game pixel: the largest whole number of them where
+    // that loses little of it, so that every game pixel is a square of equal size; else the largest
+    // size, drawn crisp all the same (the canvas is scaled without smoothing).
+    const WholeScaleShare = 0.9;
     function fit() {
         const ratio = window.devicePixelRatio || 1;
-        const box = stage.getBoundingClientRect();
-        const scale = Math.max(1, Math.floor(Math.min((box.width * ratio) / Width, (box.height * ratio) / Height)));
+        const box = screenBox.getBoundingClientRect();
+        const height = box.height - (keyLine.parentElement === screenBox ? keyLine.offsetHeight : 0);
+        const largest = Math.min((box.width * ratio) / Width, (height * ratio) / Height);
+        const whole = Math.floor(largest);
+        const scale = whole >= 1 && whole >= WholeScaleShare * largest ? whole : largest;
         canvas.style.width = `${(Width * scale) / ratio}px`;
         canvas.style.height = `${(Height * scale) / ratio}px`;
         queue({ kind: EventKind.Exposed });
@@ -147,6 +166,8 @@
             }
             // A dead key or an input method composes: the text comes whole when it ends.
             if (event.isComposing || event.key === "Dead" || event.key === "Process") return;
+            // The device's keyboard erases in the field, which followField turns into Backspace.
+            if (deviceTyping && event.key === "Backspace" && keys.value !== "") return;
             queue({ kind: EventKind.Key, text: event.key, repeat: event.repeat });
             if (gameKeys.has(event.key)) event.preventDefault();
         },
@@ -159,13 +180,50 @@
         if (text) queueText(text);
     }
 
+    // A device's keyboard (a phone's) may compose a whole word in the field before it ends: the game gets
+    // each change as it comes, as the Backspaces and characters that turn what it has into the field's text.
+    let deviceTyping = false; // the device's keyboard is open for an input box
+    let typed = []; // the characters of the field the game has been given
+
+    function followField() {
+        const now = [...keys.value];
+        let same = 0;
+        while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
+        for (let i = same; i < typed.length; ++i) queue({ kind: EventKind.Key, text: "Backspace" });
+        for (const c of now.slice(same)) {
+            if (c === "\n") queue({ kind: EventKind.Key, text: "Enter" });
+            else queueText(c);
+        }
+        typed = now;
+    }
+
+    function openDeviceKeyboard() {
+        if (deviceTyping) return;
+        deviceTyping = true;
+        keys.value = "";
+        typed = [];
+        keys.inputMode = "text";
+        keys.blur(); // focused again within the tap, so that the device shows its keyboard
+        keys.focus({ preventScroll: true });
+    }
+
+    function closeDeviceKeyboard() {
+        if (!deviceTyping) return;
+        deviceTyping = false;
+        keys.inputMode = "none";
+        keys.value = "";
+        typed = [];
+        keys.blur(); // hides the device's keyboard; the field takes the focus back
+    }
+
     keys.addEventListener("input", (event) => {
-        if (!event.isComposing) takeText();
+        if (deviceTyping) followField();
+        else if (!event.isComposing) takeText();
     });
-    keys.addEventListener("compositionend", takeText);
+    keys.addEventListener("compositionend", () => (deviceTyping ? followField() : takeText()));
     keys.addEventListener("blur", () => setTimeout(() => exitCode === null && keys.focus({ preventScroll: true })));
 
-    // ---- The mouse (and touch): positions in 640 x 480, buttons as the DOS driver numbers them. ----
+    // ---- The mouse and taps: positions in 640 x 480, buttons as the DOS driver numbers them. ----
 
     function mouseEvent(event) {
         const box = canvas.getBoundingClientRect();
@@ -177,15 +235,131 @@
         });
     }
 
+    // A tap where the game reads keys alone is Entrée; in an input box it opens the device's keyboard
+    // too. Otherwise a tap is a click there, as a mouse's.
+    let keyTap = null; // the pointer whose tap gave a key: its moves are not the mouse's
+
+    // Anywhere about the screen, where a tap is a key.
+    screenBox.addEventListener("pointerdown", (event) => {
+        const tap = event.pointerType !== "mouse";
+        if (tap) showPads(true);
+        if (!tap || !(controls & Controls.TapKey) || exitCode !== null) return;
+        audioStart();
+        event.preventDefault();
+        keyTap = event.pointerId;
+        pressKey("Enter", false);
+    });
+
     canvas.addEventListener("pointerdown", (event) => {
+        const tap = event.pointerType !== "mouse";
+        if (tap && controls & Controls.TapKey) return; // the screen's box takes it
         audioStart();
         event.preventDefault();
         canvas.setPointerCapture(event.pointerId);
-        keys.focus({ preventScroll: true });
+        if (tap && controls & Controls.Typing) openDeviceKeyboard();
+        else keys.focus({ preventScroll: true });
         mouseEvent(event);
     });
-    for (const type of ["pointermove", "pointerup", "pointercancel"]) canvas.addEventListener(type, mouseEvent);
+    for (const type of ["pointermove", "pointerup", "pointercancel"]) {
+        canvas.addEventListener(type, (event) => {
+            if (event.pointerId !== keyTap) mouseEvent(event);
+        });
+        if (type !== "pointermove")
+            screenBox.addEventListener(type, (event) => {
+                if (event.pointerId === keyTap) keyTap = null;
+            });
+    }
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+    document.addEventListener("gesturestart", (event) => event.preventDefault()); // a pinch, where touch-action is not enough
+
+    // ---- The page's own keys, for a touch screen: those the current place takes. ----
+
+    // A key as the keyboard gives it: ; and : are typed as well.
+    function pressKey(name, repeat) {
+        queue({ kind: EventKind.Key, text: name, repeat });
+        if (name.length === 1) queueText(name);
+    }
+
+    for (const button of padButtons) {
+        let timer = 0;
+        button.release = () => {
+            clearTimeout(timer);
+            timer = 0;
+            button.classList.remove("held");
+        };
+        button.addEventListener("pointerdown", (event) => {
+            event.preventDefault(); // keeps the focus on the keyboard's field
+            audioStart();
+            button.setPointerCapture(event.pointerId);
+            button.release();
+            button.classList.add("held");
+            pressKey(button.dataset.key, false);
+            const again = () => {
+                pressKey(button.dataset.key, true);
+                timer = setTimeout(again, RepeatInterval);
+            };
+            timer = setTimeout(again, RepeatDelay);
+        });
+        for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) button.addEventListener(type, button.release);
+        button.addEventListener("contextmenu", (event) => event.preventDefault());
+    }
+
+    // A touch screen shows the keys, and the line that names them just under the screen; otherwise
+    // the line stands in the bar below, beside the full screen button.
+    const touchScreen = window.matchMedia("(any-pointer: coarse)");
+    const bar = document.getElementById("bar");
+    function showPads(shown) {
+        if (document.body.classList.contains("touch") === shown) return;
+        document.body.classList.toggle("touch", shown);
+        for (const pad of pads) pad.hidden = !shown;
+        if (shown) screenBox.insertBefore(keyLine, canvas.nextSibling);
+        else bar.prepend(keyLine);
+        fit();
+    }
+    touchScreen.addEventListener("change", () => showPads(touchScreen.matches));
+
+    // Where the game stands: the tab's title, the line under the screen, and the keys shown.
+    function place(title, line, placeControls) {
+        document.title = title;
+        keyLine.textContent = line;
+        controls = placeControls;
+        for (const button of padButtons) {
+            const taken = (Number(button.dataset.control) & controls) !== 0;
+            button.classList.toggle("off", !taken);
+            if (!taken) button.release();
+        }
+        enterButton.textContent = controls & Controls.Fire ? "Tir (Entrée)" : "Entrée";
+        if (!(controls & Controls.Typing)) closeDeviceKeyboard();
+    }
+
+    // ---- The settings of the last game, kept in the browser ----
+
+    function keptSettings() {
+        try {
+            return window.localStorage.getItem(SettingsKey);
+        } catch {
+            return null; // no storage (a private window may refuse it): the game's own settings
+        }
+    }
+
+    function keepSettings(text) {
+        try {
+            window.localStorage.setItem(SettingsKey, text);
+        } catch {}
+    }
+
+    function setSettingsAside() {
+        try {
+            window.localStorage.setItem(`${SettingsKey}.broken`, window.localStorage.getItem(SettingsKey));
+            window.localStorage.removeItem(SettingsKey);
+        } catch {}
+    }
+
+    // ?fresh starts with the game's own settings, as kovrel --fresh.
+    function settingsArguments() {
+        const kept = new URLSearchParams(location.search).has("fresh") ? null : keptSettings();
+        return kept === null ? [] : ["--settings", kept];
+    }
 
     // ---- The speaker: a square wave that Sound and NoSound switch, started by the first gesture. ----
 
@@ -288,6 +462,9 @@
             loading.hidden = true;
         },
         ended,
+        place,
+        keepSettings,
+        setSettingsAside,
     };
 
     // ---- Hooks for the tests, which compare the page with kovrel-replay ----
@@ -366,11 +543,13 @@
         return [];
     }
 
+    bar.prepend(keyLine);
+    showPads(touchScreen.matches);
     fit();
     keys.focus({ preventScroll: true });
     KovrelModule({
         kovrelPage: page,
-        arguments: seedArguments(),
+        arguments: [...seedArguments(), ...settingsArguments()],
         print: (line) => console.log(line),
         printErr: (line) => console.error(line),
         onAbort: () => ended(1),

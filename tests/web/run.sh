@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests: builds the web folder into build/web/ (emscripten's toolchain), installs the test
-# tools pinned in package-lock.json, then plays the page in headless chromium against kovrel-replay.
+# tools pinned in package-lock.json, then plays the page in headless chromium against kovrel-replay, with
+# a keyboard and a mouse and on emulated touch screens, and tests what the browser keeps.
 # Usage: tests/web/run.sh GAME_DIR   (the desktop game folder, with kovrel-replay)
 set -euo pipefail
 game_dir=$(realpath "${1:?usage: tests/web/run.sh GAME_DIR}")
@@ -14,4 +15,4 @@ if [ ! -d tests/web/node_modules/puppeteer-core ] || [ tests/web/package-lock.js
     (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-KOVREL_SITE=$PWD/build/web/site KOVREL_GAME_DIR=$game_dir node --test tests/web/page.test.mjs tests/web/serve.test.mjs
+KOVREL_SITE=$PWD/build/web/site KOVREL_GAME_DIR=$game_dir node --test tests/web/*.test.mjs

@@ -39,6 +39,13 @@ EM_JS(void, page_start, (const char* keys, unsigned shortestToneMs, unsigned fad
 
 EM_JS(void, page_ended, (int code), { Module.kovrelPage.ended(code); });
 
+EM_JS(void, page_place, (const char* title, const char* keysLine, unsigned controls),
+      { Module.kovrelPage.place(UTF8ToString(title), UTF8ToString(keysLine), controls); });
+
+EM_JS(void, page_keep_settings, (const char* text), { Module.kovrelPage.keepSettings(UTF8ToString(text)); });
+
+EM_JS(void, page_set_settings_aside, (), { Module.kovrelPage.setSettingsAside(); });
+
 double PageNow() {
     return page_now();
 }
@@ -65,6 +72,18 @@ void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float
 
 void PageEnded(int code) {
     page_ended(code);
+}
+
+void PagePlace(const char* title, const char* keysLine, unsigned controls) {
+    page_place(title, keysLine, controls);
+}
+
+void PageKeepSettings(const char* text) {
+    page_keep_settings(text);
+}
+
+void PageSetSettingsAside() {
+    page_set_settings_aside();
 }
 
 } // namespace kovrel

@@ -37,5 +37,12 @@ void PageTone(unsigned frequency); // 0: silence
 // keys: the DOM names of the keys the page keeps from the browser, separated by spaces.
 void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume);
 void PageEnded(int code);
+// Where the game stands: the tab's title, the line under the screen, and the page's buttons it takes
+// (Control bits of titles/place_titles.h); all in UTF-8.
+void PagePlace(const char* title, const char* keysLine, unsigned controls);
+// The settings line to keep in the browser's storage for the next start.
+void PageKeepSettings(const char* text);
+// The kept settings could not be read: the page sets them aside.
+void PageSetSettingsAside();
 
 } // namespace kovrel

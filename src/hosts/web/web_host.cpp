@@ -53,6 +53,10 @@ void WebHost::WaitPoint(std::string_view label) {
     EndClickPass();
     PumpEvents();
     waitLabel = label;
+    if (placeChanged && label != placeLabel) {
+        placeLabel = label;
+        placeChanged(label);
+    }
     HoldIfAsked();
     const double now = PageNow();
     // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hosts/web/page.h"
 #include "platform/host.h"
@@ -17,9 +19,14 @@
 
 namespace kovrel {
 
+// Told the label of each new place of the game, the first wait point where the label changes.
+using PlaceFunction = std::function<void(std::string_view label)>;
+
 class WebHost final : public Host {
   public:
     WebHost();
+
+    void SetPlaces(PlaceFunction function) { placeChanged = std::move(function); }
 
     // Tells the page which keys are the game's and how the speaker sounds; starts the clock.
     void Start();
@@ -86,6 +93,8 @@ class WebHost final : public Host {
     bool keyRepeating = false; // the last key press was a repeat: so is its text
 
     std::string waitLabel;
+    PlaceFunction placeChanged;
+    std::string placeLabel; // the label placeChanged was last told
     long waitPasses = 0;
     std::string keyLog;
     int passesSinceInput = 2; // wait points passed since a key or a press came
