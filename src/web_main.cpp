@@ -47,8 +47,9 @@ void ReadArguments(int argc, char** argv) {
         std::string error;
         kept = ReadSettingsText(value, error);
         if (kept) continue;
-        std::fprintf(stderr, "kovrel : réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages "
-                             "d'origine\n",
+        std::fprintf(stderr,
+                     "kovrel : réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages "
+                     "d'origine\n",
                      error.c_str());
         PageSetSettingsAside();
     }
