@@ -27,6 +27,7 @@ struct GraphState {
 };
 
 GraphState graph;
+std::function<void(const TextDrawn&)> textWatcher;
 
 // ---- Pixels and spans, clipped to the screen ----
 
@@ -394,9 +395,14 @@ void FloodFill(int x, int y, int border) {
     filler.Fill(x, y, FillColour());
 }
 
+void SetTextWatcher(std::function<void(const TextDrawn&)> watcher) {
+    textWatcher = std::move(watcher);
+}
+
 void OutTextXY(int x, int y, std::string_view cp437) {
     RequireGraphics();
     const int size = graph.textSize;
+    if (textWatcher) textWatcher({x, y, TextWidth(cp437), TextHeight(cp437), size, cp437});
     for (std::size_t i = 0; i < cp437.size(); ++i) {
         const auto& glyph = Font8x8[static_cast<unsigned char>(cp437[i])];
         const int left = x + static_cast<int>(i) * 8 * size;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,14 @@ using ImageBuffer = std::vector<std::uint8_t>;
 unsigned ImageSize(int x1, int y1, int x2, int y2);
 void GetImage(int x1, int y1, int x2, int y2, ImageBuffer& image);
 void PutImage(int x, int y, const ImageBuffer& image, int mode);
+
+// What OutTextXY is about to write: where, the rectangle its characters take, the font's size, the text.
+struct TextDrawn {
+    int x = 0, y = 0, width = 0, height = 0, size = 1;
+    std::string_view cp437;
+};
+// Told of every text before it is written, so that tests can see each keep to its box; empty for none.
+void SetTextWatcher(std::function<void(const TextDrawn&)> watcher);
 
 // Put every drawing setting back to its start-up value (tests start clean).
 void ResetGraphics();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/case_name.h"
+#include "support/mo_image.h"
 #include "support/temp_folder.h"
 
 namespace kovrel {
@@ -18,29 +19,6 @@ namespace kovrel {
 namespace {
 
 constexpr const char* Utf8Header = "Content-Type: text/plain; charset=UTF-8\n";
-
-void PutWord(std::string& out, std::size_t at, std::uint32_t w, bool bigEndian) {
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>(w >> (bigEndian ? 8 * (3 - i) : 8 * i));
-}
-
-// A .mo image of the pairs given (the header entry first, as msgfmt puts it), in the byte order asked.
-std::string MoImage(const std::vector<std::pair<std::string, std::string>>& pairs, bool bigEndian = false) {
-    const std::size_t n = pairs.size(), originals = 28, translations = originals + 8 * n;
-    std::string out(translations + 8 * n, '\0');
-    PutWord(out, 0, 0x950412de, bigEndian);
-    PutWord(out, 8, static_cast<std::uint32_t>(n), bigEndian);
-    PutWord(out, 12, static_cast<std::uint32_t>(originals), bigEndian);
-    PutWord(out, 16, static_cast<std::uint32_t>(translations), bigEndian);
-    auto put = [&](std::size_t entry, const std::string& text) {
-        PutWord(out, entry, static_cast<std::uint32_t>(text.size()), bigEndian);
-        PutWord(out, entry + 4, static_cast<std::uint32_t>(out.size()), bigEndian);
-        out += text + '\0';
-    };
-    for (std::size_t i = 0; i < n; ++i) put(originals + 8 * i, pairs[i].first);
-    for (std::size_t i = 0; i < n; ++i) put(translations + 8 * i, pairs[i].second);
-    return out;
-}
 
 const std::vector<std::pair<std::string, std::string>> Pairs = {
     {"", Utf8Header},
@@ -86,7 +64,7 @@ struct DamageCase {
 
 // The image with the word at offset replaced.
 std::string WithWord(std::string image, std::size_t at, std::uint32_t w) {
-    PutWord(image, at, w, false);
+    PutMoWord(image, at, w, false);
     return image;
 }
 
