@@ -30,7 +30,8 @@ namespace {
 constexpr int ExitUsage = 2;
 constexpr int IconScale = 2; // 64 pixels, what title bars and task lists take
 
-int ReplayInWindow(Host& host, const Recording& recording) {
+int ReplayInWindow(WindowHost& host, const Recording& recording) {
+    host.ShowRecordedPointer();
     const PlaybackReport report = RunPlayback(recording, host, {true, {}}, KovrelMain);
     std::printf("kovrel: %s\n", PlaybackSummary(report, recording).c_str());
     return 0;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # What kovrel costs the machine, under a private X server with the software renderer:
-# - start to a painted window, the best and the worst of five starts (tools/first_paint.py);
-# - the share of one core it uses standing 10 s at each place where it waits for a person: the title
-#   screen, the main menu, an open choice list, an input box and a person's turn;
+# - start to a painted window, the median, best and worst of seven starts (tools/first_paint.py);
+# - the share of one core it uses, by the scheduler's own clock (/proc/PID/task/*/schedstat, every
+#   thread of the process), standing at each place where it waits for a person: the title screen, the
+#   main menu, an open choice list, an input box with its caret, a person's turn, the shop, the
+#   statistics and "... éliminé"; the window and the recorder together, as a player runs it;
 # - its resident memory at the main menu;
 # - the start-up's first pause (500 ms in the game's time) with and without F12 held.
-# Usage: tools/idle_cost.sh [GAME_DIR]   (default: build/test/game)
+# Usage: tools/idle_cost.sh [GAME_DIR]   (default: build/test/game; IDLE_SECONDS, default 10: the time
+# measured at each place)
 set -u
 
 game_dir=${1:-build/test/game}
-seconds=10
+seconds=${IDLE_SECONDS:-10}
 tools=$(cd "$(dirname "$0")" && pwd)
 source "$tools/xvfb_session.sh"
 
@@ -26,7 +29,7 @@ start_xvfb
 # ---- Start to a painted window ----
 
 paints=()
-for _ in 1 2 3 4 5; do
+for _ in 1 2 3 4 5 6 7; do
     answer=$(cd "$work" && "$tools/first_paint.py" "$game_dir/kovrel") || fail "no painted window"
     paints+=("$(head -n 1 <<<"$answer")")
     kill "$(tail -n 1 <<<"$answer")"
@@ -39,15 +42,9 @@ sorted=$(printf '%s\n' "${paints[@]}" | sort -n)
 # Milliseconds of the wall clock (bash keeps it: no date process per line).
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
 
-# Starts kovrel from another folder with each line of its standard output stamped with the time it
-# came, in milliseconds since the start.
+# Starts kovrel from another folder; the recorder writes into the scratch folder.
 start_kovrel() {
-    rm -f "$work/stdout" "$work/kovrel.out"
-    mkfifo "$work/stdout"
-    local started
-    started=$(now_ms)
-    while IFS= read -r line; do echo "$(($(now_ms) - started)) $line"; done <"$work/stdout" >"$work/kovrel.out" &
-    (cd "$work" && exec "$game_dir/kovrel" "$@" >"$work/stdout" 2>/dev/null) &
+    (cd "$work" && exec "$game_dir/kovrel" "$@" >"$work/kovrel.out" 2>/dev/null) &
     kovrel_pid=$!
     window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "no window"
@@ -68,17 +65,18 @@ await_place() {
 
 keys() { xdotool key --window "$window" --delay 150 "$@"; }
 
-# CPU time of the process so far, in clock ticks (user + system).
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kovrel_pid/stat"; }
+# Nanoseconds the process's threads have run so far, by the scheduler's clock.
+cpu_ns() { cat /proc/"$kovrel_pid"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n }'; }
 
 # The share of one core used over the next $seconds seconds, in percent.
 measure() {
-    local before after
-    before=$(cpu_ticks)
+    local before after start end
+    before=$(cpu_ns)
+    start=$(now_ms)
     sleep "$seconds"
-    after=$(cpu_ticks)
-    awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
-        'BEGIN { printf "%.2f", 100 * t / hz / s }'
+    after=$(cpu_ns)
+    end=$(now_ms)
+    awk -v ns="$((after - before))" -v ms="$((end - start))" 'BEGIN { printf "%.3f", ns / 1e4 / ms }'
 }
 
 close_kovrel() {
@@ -89,33 +87,27 @@ close_kovrel() {
     kovrel_pid=
 }
 
-# Milliseconds between the lines of standard output that start with FIRST and SECOND.
-between() {
-    local a b
-    a=$(grep -m 1 " $1" "$work/kovrel.out" | cut -d ' ' -f 1)
-    b=$(grep -m 1 " $2" "$work/kovrel.out" | cut -d ' ' -f 1)
-    [ -n "$a" ] && [ -n "$b" ] || fail "no lines \"$1\" and \"$2\""
-    echo $((b - a))
-}
+costs=()
+# Measures the place the game stands at under NAME.
+cost() { costs+=("$(printf '%-34s %s %% of one core' "$1:" "$(measure)")"); }
 
 start_kovrel
 await_place "une touche pour commencer"
-title_cost=$(measure)
+cost "waiting at the title screen"
 keys space
 await_place "Menu principal"
-menu_cost=$(measure)
+cost "waiting at the main menu"
 menu_rss=$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$kovrel_pid/status")
-normal_pause=$(between "Initialisation..." "Recherche des fichiers")
 # "- Nombre de joueurs": the list of numbers.
 keys Down Return
 await_place "Choix : "
-list_cost=$(measure)
+cost "waiting in a choice list"
 keys Return # the number it had
 await_place "Menu principal"
 # "- Noms des joueurs", the first player: the input box for the new name.
 keys Down Return Return
 await_place "Nouveau nom pour"
-input_cost=$(measure)
+cost "waiting in an input box"
 # Cancel the name, keep the player a person, then "- Nouvelle partie": random places, then the turn.
 keys Escape
 await_place "Contrôle du tank"
@@ -125,25 +117,56 @@ keys Up Up Return
 await_place "Emplacement des joueurs"
 keys Return
 await_place "angle, ↑ ↓ force"
-turn_cost=$(measure)
+cost "waiting in a person's turn"
+# The options menu (Esc), its shop.
+keys Escape
+await_place "Options"
+keys Down Down Down Down Return
+await_place "Boutique"
+cost "waiting in the shop"
+# A kind, then "Annuler" in the quantities, and no other purchase.
+keys Return
+await_place "quantité"
+keys Up Return
+await_place "Oui ou Non"
+keys Escape
+# Back in the options menu, on its shop: two lines down, the statistics.
+await_place "Options"
+keys Down Down Return
+await_place "Statistiques"
+cost "waiting at the statistics"
+keys space
+await_place "Options"
+keys Up Up Up Up Up Up Return
+await_place "angle, ↑ ↓ force"
+# The last weapon in stock before the first, the kamikaze: the tank is "... éliminé".
+keys Next Return
+await_place "une touche pour continuer"
+cost "waiting at \"... éliminé\""
 close_kovrel
 
-# The same start with F12 held from the title on.
+# The start-up's pauses, timed from the key on the title to the main menu's title: with F12 held,
+# then without.
 start_kovrel
 await_place "une touche pour commencer"
 xdotool keydown --window "$window" F12
 keys space
-await_place "Menu principal"
+fast_start=$(now_ms)
+for _ in $(seq 400); do title_of | grep -qF "Menu principal" && break; sleep 0.01; done
+fast_pause=$(($(now_ms) - fast_start))
 xdotool keyup --window "$window" F12
-fast_pause=$(between "Initialisation..." "Recherche des fichiers")
+close_kovrel
+start_kovrel
+await_place "une touche pour commencer"
+keys space
+slow_start=$(now_ms)
+for _ in $(seq 400); do title_of | grep -qF "Menu principal" && break; sleep 0.01; done
+normal_pause=$(($(now_ms) - slow_start))
 close_kovrel
 
-echo "start to a painted window: $(head -n 1 <<<"$sorted") to $(tail -n 1 <<<"$sorted") ms (5 starts)"
-echo "waiting at the title screen: ${title_cost} % of one core"
-echo "waiting at the main menu: ${menu_cost} % of one core"
-echo "waiting in a choice list: ${list_cost} % of one core"
-echo "waiting in an input box: ${input_cost} % of one core"
-echo "waiting in a person's turn: ${turn_cost} % of one core"
+median=$(sed -n 4p <<<"$sorted")
+echo "start to a painted window: median $median ms, $(head -n 1 <<<"$sorted") to $(tail -n 1 <<<"$sorted") ms (7 starts)"
+printf '%s\n' "${costs[@]}"
 echo "resident memory at the main menu: ${menu_rss} MB"
-echo "the start-up's 500 ms pause: ${normal_pause} ms, ${fast_pause} ms with F12 held"
+echo "from the title's key to the main menu (two 500 ms pauses): ${normal_pause} ms, ${fast_pause} ms with F12 held"
 echo "exit code after closing the window: $exit_code"

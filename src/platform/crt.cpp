@@ -25,6 +25,7 @@ struct TextScreen {
 
 TextScreen screen;
 unsigned speakerFrequency = 0;
+std::optional<std::uint32_t> screenChangeMoment;
 
 TextCell& Cell(int column, int row) {
     return At(Video.text, row * TextColumns + column);
@@ -116,11 +117,20 @@ std::uint32_t Milliseconds() {
     return CurrentHost().Milliseconds();
 }
 
+void ScreenChangesAt(std::uint32_t milliseconds) {
+    screenChangeMoment = milliseconds;
+}
+
+std::optional<std::uint32_t> TakeScreenChangeMoment() {
+    return std::exchange(screenChangeMoment, std::nullopt);
+}
+
 void ResetCrt() {
     const TextEcho echo = screen.echo;
     screen = TextScreen{};
     screen.echo = echo;
     speakerFrequency = 0;
+    screenChangeMoment.reset();
 }
 
 } // namespace kovrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ constexpr float SpeakerVolume = 0.2f;
 // Clock.
 void Delay(unsigned milliseconds);
 std::uint32_t Milliseconds();
+// The screen the game waits at changes by itself once the clock reads this (the caret's next blink):
+// a host that sleeps at wait points until input comes wakes by then. The game says it on each pass
+// that needs it; each wait point takes it.
+void ScreenChangesAt(std::uint32_t milliseconds);
+std::optional<std::uint32_t> TakeScreenChangeMoment();
 
 void ResetCrt();
 

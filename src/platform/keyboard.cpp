@@ -22,6 +22,7 @@ struct KeyboardBuffer {
 
 KeyboardBuffer keyboard;
 std::uint32_t keysTaken = 0; // never cleared, so that a host can tell what arrived during one call
+std::uint32_t keysRead = 0;  // bytes the game has read, never cleared
 
 bool Push(KeyWord key) {
     if (keyboard.count == KeyboardCapacity) return false;
@@ -57,6 +58,10 @@ std::uint32_t KeysTaken() {
     return keysTaken;
 }
 
+std::uint32_t KeysRead() {
+    return keysRead;
+}
+
 BufferedKey KeyTakenBack(int n) {
     return At(keyboard.keys, (keyboard.head + keyboard.count - n + KeyboardCapacity) % KeyboardCapacity);
 }
@@ -79,6 +84,7 @@ void WaitForKey(const char* label) {
 
 std::uint8_t ReadKey() {
     WaitForKey("key");
+    ++keysRead;
     if (keyboard.pendingScan >= 0) {
         const auto scan = static_cast<std::uint8_t>(keyboard.pendingScan);
         keyboard.pendingScan = -1;

@@ -60,5 +60,7 @@ struct BufferedKey {
 std::uint32_t KeysTaken();
 BufferedKey KeyTakenBack(int n);
 void TakeBackKeys(int n);
+// How many bytes the game has read from the buffer since the program started.
+std::uint32_t KeysRead();
 
 } // namespace kovrel

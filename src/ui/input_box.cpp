@@ -147,8 +147,9 @@ PString InputBox(const PString& title, const PString& prompt, const PString& ini
     while (outcome == Outcome::Open) {
         WaitPoint(label);
         const bool held = MouseButtonDown();
-        const bool caretShown = (Milliseconds() - start) / CaretPhaseMs % 2 == 0;
-        DrawCaret(field, caretShown ? Black : White);
+        const std::uint32_t phase = (Milliseconds() - start) / CaretPhaseMs;
+        DrawCaret(field, phase % 2 == 0 ? Black : White);
+        ScreenChangesAt(start + (phase + 1) * CaretPhaseMs);
         if (KeyPressed()) outcome = HandleKey(field);
         if (outcome == Outcome::Open && held) outcome = HandleMouse(buttons, label);
     }

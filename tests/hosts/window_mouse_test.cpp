@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/crt.h"
+#include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "support/forwarding_host.h"
 #include "ui/mouse.h"
@@ -90,6 +92,66 @@ TEST_F(WindowMouse, AHeldButtonStaysDownAcrossWaitPointsUntilLetGo) {
         PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5);
         SDL_Delay(2);
         EXPECT_FALSE(MouseButtonDown()); // the press was seen before the last wait point
+    });
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    SDL_Delay(2);
+}
+
+// The desktop's pointer reaches the game when it reads the mouse, not when the window takes the event:
+// a move the game never read is not part of its input. A click is seen where it was made.
+TEST_F(WindowMouse, TheGameSeesThePointerWhenItReadsTheMouseAndAClickWhereItWasMade) {
+    UnderHost(host, [&] {
+        MouseDriverMotion(10, 10);
+        PushMotion(100, 120);
+        host.Poll();
+        EXPECT_EQ(MouseDriverX(), 10) << "moved before the game read the mouse";
+        MouseStatus();
+        EXPECT_EQ(MouseX, 100);
+        EXPECT_EQ(MouseY, 120);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 300, 310);
+        SDL_Delay(2);
+        EXPECT_TRUE(MouseButtonDown());
+        EXPECT_EQ(MouseX, 300);
+        EXPECT_EQ(MouseY, 310);
+    });
+}
+
+// A wait point hands the game its next pass when something it can see comes, or when the moment its
+// clock asked for has come, without waiting for anything else.
+TEST_F(WindowMouse, AWaitPointEndsForAKeyAndForTheMomentTheClockAskedFor) {
+    UnderHost(host, [&] {
+        host.WaitPoint("test"); // the first pass drew the screen: one more pass
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        host.WaitPoint("test");
+        EXPECT_FALSE(KeyboardEmpty());
+        ClearKeyboard();
+        // Should the moment not end them, a key every three seconds ends these waits, and is seen.
+        const SDL_TimerID spare = SDL_AddTimer(
+            3000,
+            [](Uint32, void*) -> Uint32 {
+                SDL_Event late{};
+                late.type = SDL_KEYDOWN;
+                late.key.keysym.sym = SDLK_F1;
+                SDL_PushEvent(&late);
+                return 3000;
+            },
+            nullptr);
+        ScreenChangesAt(host.Milliseconds());
+        host.WaitPoint("test");
+        ScreenChangesAt(host.Milliseconds() + 20);
+        host.WaitPoint("test");
+        SDL_RemoveTimer(spare);
+        EXPECT_TRUE(KeyboardEmpty()) << "the wait points waited for a key, not for the clock";
     });
 }
 

@@ -25,12 +25,10 @@ namespace {
 
 constexpr int MaxScale = 3;
 constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
-// With nothing to show and no input, a wait point sleeps between two passes of the game's loop; input
-// ends the sleep at once. A loop whose screen changes with time alone (the input box's caret blinks every
-// 333 ms) sleeps less for a while after each such change, so that the next one shows on time.
-constexpr auto IdleWait = std::chrono::milliseconds(250);
-constexpr auto TimedWait = std::chrono::milliseconds(100);
-constexpr auto TimedSpell = std::chrono::seconds(1);
+// A pointer that keeps moving is handed to the game at most this often: each new position it reads is
+// an entry of the recording and a pass of its loop, while the pointer the player sees follows the
+// desktop's at every frame.
+constexpr auto MotionSpacing = std::chrono::milliseconds(100);
 // Poll is called on every KeyPressed: take the desktop's events at most this often.
 constexpr auto PumpInterval = std::chrono::milliseconds(1);
 
@@ -64,10 +62,12 @@ std::chrono::steady_clock::duration DisplayRefreshInterval(SDL_Window* window) {
     return std::chrono::microseconds(1'000'000 / rate);
 }
 
-int MillisecondsUntil(std::chrono::steady_clock::time_point until) {
-    const auto left = until - std::chrono::steady_clock::now();
+// SDL_WaitEventTimeout's timeout: -1 waits for an event however long it takes.
+int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> until) {
+    if (!until) return -1;
+    const auto left = *until - std::chrono::steady_clock::now();
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
 }
 
 // The rows of a picture being composed: row first at pixels, one pitch (in bytes) apart.
@@ -248,7 +248,9 @@ void WindowHost::HoldScreen(std::string_view label) {
     for (;;) {
         PresentIfDue(Clock::now());
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 1000) == 0) continue;
+        if (SDL_WaitEventTimeout(
+                &event, MillisecondsUntil(ScreenChanged() ? std::optional(nextPresent) : std::nullopt)) == 0)
+            continue;
         if (event.type == SDL_QUIT) closeRequested = true;
         if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.repeat == 0)) return;
         if (event.type == SDL_WINDOWEVENT) mustPresent = true;
@@ -275,23 +277,49 @@ void WindowHost::Poll() {
     PresentIfDue(now);
 }
 
+// The game's loop goes on when something it can see comes (a key, a button, the pointer moved, the
+// moment its clock asked for), and once more after a pass that did something; otherwise the host
+// sleeps here, waking only to show what changes in the window (the pointer, an uncovered window).
 void WindowHost::WaitPoint(std::string_view label) {
     pressedRead = 0;
     ShowTitle(label);
-    // What the game drew in its last pass, before the events that come now move the pointer.
-    const bool drawn = PictureChanged();
-    const auto now = Clock::now();
-    if (drawn && !inputSincePass) timedUntil = now + TimedSpell;
-    inputSincePass = false;
-    PumpEvents();
-    bool waiting = drawn || FrameChanged();
-    if (waiting && now >= nextPresent) {
-        Present(now);
-        waiting = false;
+    const bool busy = PassDidSomething();
+    const std::optional<Clock::time_point> changeAt = ScreenChangeTime();
+    bool pictureWaits = PictureChanged();
+    for (;;) {
+        PumpEvents();
+        const auto now = Clock::now();
+        if ((pictureWaits || FrameChanged()) && now >= nextPresent) {
+            Present(now);
+            pictureWaits = false;
+        }
+        const bool waits = pictureWaits || FrameChanged();
+        if (!waits) OpenSoundOnce();
+        const bool moved = pointerMoved && now >= nextMotion && !waits;
+        if (gameInput || moved || (busy && !waits) || (changeAt && now >= *changeAt)) break;
+        std::optional<Clock::time_point> until = changeAt;
+        if (pointerMoved) until = std::min(until.value_or(Clock::time_point::max()), nextMotion);
+        if (waits) until = std::min(until.value_or(Clock::time_point::max()), nextPresent);
+        WaitForEvent(until);
     }
-    OpenSoundOnce();
-    // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
-    WaitForEvent(waiting ? nextPresent : now + (now < timedUntil ? TimedWait : IdleWait));
+    gameInput = false; // what came is the game's to see from now on
+}
+
+bool WindowHost::PassDidSomething() {
+    const PointerShown driver{MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
+    const bool did =
+        mouseGiven || KeysRead() != keysReadAtWait || !(driver == driverAtWait) || PictureChanged();
+    mouseGiven = false;
+    keysReadAtWait = KeysRead();
+    driverAtWait = driver;
+    return did;
+}
+
+// The moment the game's clock asked for, on this host's clock.
+std::optional<WindowHost::Clock::time_point> WindowHost::ScreenChangeTime() const {
+    const std::optional<std::uint32_t> moment = TakeScreenChangeMoment();
+    if (!moment) return std::nullopt;
+    return started + std::chrono::milliseconds(*moment);
 }
 
 // The game's time runs at the speed of the moment: F12 may be pressed or let go within a delay.
@@ -327,12 +355,25 @@ std::uint32_t WindowHost::Milliseconds() {
 
 void WindowHost::MouseRead() {
     Poll();
+    const auto now = Clock::now();
+    if (pointerMoved && (pointerUrgent || now >= nextMotion)) {
+        MouseDriverMotion(pointerX, pointerY);
+        pointerMoved = pointerUrgent = false;
+        nextMotion = now + MotionSpacing;
+        mouseGiven = true;
+    }
     pressedRead |= pressedUnread;
     pressedUnread = 0;
-    MouseDriverButtons(buttonsHeld | pressedRead);
+    const auto buttons = static_cast<std::uint16_t>(buttonsHeld | pressedRead);
+    mouseGiven = mouseGiven || buttons != MouseDriverButtonsHeld();
+    MouseDriverButtons(buttons);
 }
 
 void WindowHost::MouseWarped(int x, int y) {
+    // The driver moved the pointer: where the desktop's was is of no more use to the game.
+    pointerX = x;
+    pointerY = y;
+    pointerMoved = pointerUrgent = false;
     // Best effort: the driver owns the position; never pull the desktop's pointer in from outside.
     if (window == nullptr || SDL_GetMouseFocus() != window) return;
     int windowX = 0, windowY = 0;
@@ -356,7 +397,7 @@ void WindowHost::PumpEvents() {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-void WindowHost::WaitForEvent(Clock::time_point until) {
+void WindowHost::WaitForEvent(std::optional<Clock::time_point> until) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, MillisecondsUntil(until)) != 0) {
         HandleEvent(event);
@@ -367,7 +408,6 @@ void WindowHost::WaitForEvent(Clock::time_point until) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
-    inputSincePass = true;
     switch (event.type) {
     case SDL_QUIT: closeRequested = true; Halt(0);
     case SDL_KEYDOWN:
@@ -375,14 +415,14 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYUP: HandleFastForwardKey(event); break;
     case SDL_TEXTINPUT: HandleText(event.text.text); break;
-    case SDL_MOUSEMOTION: MouseDriverMotion(event.motion.x, event.motion.y); break;
+    case SDL_MOUSEMOTION: PointerAt(event.motion.x, event.motion.y, false); break;
     case SDL_MOUSEBUTTONDOWN:
-        MouseDriverMotion(event.button.x, event.button.y);
+        PointerAt(event.button.x, event.button.y, true);
         buttonsHeld |= ButtonBit(event.button.button);
         pressedUnread |= ButtonBit(event.button.button);
         break;
     case SDL_MOUSEBUTTONUP:
-        MouseDriverMotion(event.button.x, event.button.y);
+        PointerAt(event.button.x, event.button.y, true);
         buttonsHeld = static_cast<std::uint16_t>(buttonsHeld & ~ButtonBit(event.button.button));
         break;
     case SDL_WINDOWEVENT:
@@ -403,7 +443,7 @@ void WindowHost::HandleKeyDown(const SDL_Event& event) {
         return;
     }
     if (keyRepeating && !KeyboardEmpty()) return;
-    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod)) PushDosKey(*dos);
+    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod)) gameInput = PushDosKey(*dos) || gameInput;
 }
 
 bool WindowHost::HandleFastForwardKey(const SDL_Event& event) {
@@ -414,7 +454,17 @@ bool WindowHost::HandleFastForwardKey(const SDL_Event& event) {
 
 void WindowHost::HandleText(const char* utf8) {
     if (keyRepeating && !KeyboardEmpty()) return;
-    for (char c : Cp437FromTextInput(utf8)) PushCharacter(static_cast<std::uint8_t>(c));
+    for (char c : Cp437FromTextInput(utf8))
+        gameInput = PushCharacter(static_cast<std::uint8_t>(c)) || gameInput;
+}
+
+void WindowHost::PointerAt(int x, int y, bool pressed) {
+    if (!followsDesktop) return;
+    pointerX = std::clamp(x, 0, ScreenWidth - 1);
+    pointerY = std::clamp(y, 0, ScreenHeight - 1);
+    pointerMoved = pointerX != MouseDriverX() || pointerY != MouseDriverY();
+    pointerUrgent = pointerUrgent || (pressed && pointerMoved);
+    gameInput = gameInput || pressed;
 }
 
 void WindowHost::ToggleFullScreen() {
@@ -469,7 +519,8 @@ void WindowHost::Present(Clock::time_point now) {
     nextPresent = now + presentInterval;
 }
 
-WindowHost::PointerShown WindowHost::CurrentPointer() {
+WindowHost::PointerShown WindowHost::CurrentPointer() const {
+    if (pointerMoved) return {MouseDriverPointerVisible(), pointerX, pointerY};
     return {MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
 }
 
@@ -503,7 +554,8 @@ void WindowHost::ComposeFrame(FrameRows rows, void* pixels, int pitch) {
         ComposeRenderedRows(rendered, out);
         rendered = {}; // text and pictures are seldom shown: their picture is not kept
     }
-    if (MouseDriverPointerVisible()) DrawPointer(out, MouseDriverX(), MouseDriverY());
+    const PointerShown pointer = CurrentPointer();
+    if (pointer.visible) DrawPointer(out, pointer.x, pointer.y);
 }
 
 } // namespace kovrel

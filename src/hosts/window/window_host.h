@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class WindowHost final : public Host {
     // Keeps the screen as the program left it, under the title for label, until a key or the close
     // button.
     void HoldScreen(std::string_view label);
+    // A replay shows the recorded pointer: the desktop's pointer no longer moves the one on the screen.
+    void ShowRecordedPointer() { followsDesktop = false; }
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -84,8 +87,12 @@ class WindowHost final : public Host {
     bool HandleFastForwardKey(const SDL_Event& event);
     int Speed() const { return fastForward ? FastForwardSpeed : 1; }
     void ShowTitle(std::string_view label);
-    // Sleep until an event arrives or the time is up, then handle what came.
-    void WaitForEvent(Clock::time_point until);
+    // Sleep until an event arrives or the time is up (none: until an event), then handle what came.
+    void WaitForEvent(std::optional<Clock::time_point> until);
+    // Whether the pass of the game's loop that ends at this wait point did anything: drew, moved or
+    // showed the pointer, read a key or the mouse. Then the game gets another pass once that is shown.
+    bool PassDidSomething();
+    std::optional<Clock::time_point> ScreenChangeTime() const;
     bool ScreenChanged() const;
     bool FrameChanged() const;   // the window needs drawing, the mode or the pointer changed
     bool PictureChanged() const; // the game drew something new
@@ -94,7 +101,9 @@ class WindowHost final : public Host {
     struct FrameRows {
         int first, last;
     };
-    static PointerShown CurrentPointer();
+    PointerShown CurrentPointer() const;
+    // The desktop's pointer position, which the game sees when it next reads the mouse.
+    void PointerAt(int x, int y, bool pressed);
     FrameRows ChangedRows(const RowDigests& digests) const;
     // The rows of the frame that pixels (one pitch in bytes apart) holds, from the screen and pointer.
     void ComposeFrame(FrameRows rows, void* pixels, int pitch);
@@ -133,8 +142,19 @@ class WindowHost final : public Host {
     std::uint16_t pressedRead = 0;   // pressed and read since the last wait point
     bool keyRepeating = false;       // the last key press was a repeat: so is its text
     bool fastForward = false;        // F12 is held
-    bool inputSincePass = false;     // an event came since the last wait point
-    Clock::time_point timedUntil;    // the screen changed with time alone: wait points sleep less
+    bool gameInput = false;          // a key or a button came since the last wait point
+
+    // The desktop's pointer, drawn where it is and handed to the game when it reads the mouse: a button
+    // at once, a move no sooner than MotionSpacing after the last one the game was given.
+    bool followsDesktop = true;
+    int pointerX = 0, pointerY = 0;
+    bool pointerMoved = false;  // the game has not seen the desktop's pointer where it is
+    bool pointerUrgent = false; // ... and a button went down or up there
+    Clock::time_point nextMotion;
+    bool mouseGiven = false; // the game read a new position or buttons since the last wait point
+    // What the game had at the last wait point, to tell whether its last pass did anything.
+    std::uint32_t keysReadAtWait = 0;
+    PointerShown driverAtWait;
 
     TitleFunction titleOf;
     std::string titledLabel; // the label the title was last chosen for
