@@ -1,7 +1,9 @@
 #include "game/state_json.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
@@ -12,55 +14,97 @@ namespace kovrel {
 
 namespace {
 
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
+// Everything is written into one growing text: the state is taken at every wait point of a recorded
+// game, and a text for each value would cost more than the state itself.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    constexpr std::string_view Hex = "0123456789abcdef";
+    out += '"';
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
+            out += "\\u00";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
         } else {
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
-// The members of one object, written in order.
+void AppendJsonText(std::string& out, std::string_view cp437) {
+    AppendJsonString(out, Utf8FromCp437(cp437));
+}
+
+void AppendNumber(std::string& out, long number) {
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    out.append(digits.data(), result.ptr);
+}
+
+// The members of one object, written in order; Close ends it.
 class JsonObject {
   public:
-    JsonObject& Field(std::string_view name, const std::string& json) {
-        out_ += out_.empty() ? "{" : ",";
-        out_ += JsonString(name) + ":" + json;
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    JsonObject& Field(std::string_view name, long number) {
+        Name(name);
+        AppendNumber(out_, number);
         return *this;
     }
-    JsonObject& Field(std::string_view name, long number) { return Field(name, std::to_string(number)); }
-    std::string Close() const { return out_.empty() ? "{}" : out_ + "}"; }
+    JsonObject& Text(std::string_view name, std::string_view cp437) {
+        Name(name);
+        AppendJsonText(out_, cp437);
+        return *this;
+    }
+    JsonObject& Raw(std::string_view name, std::string_view json) {
+        Name(name);
+        out_ += json;
+        return *this;
+    }
+    // A member whose value write appends.
+    template <typename Write> JsonObject& Value(std::string_view name, Write write) {
+        Name(name);
+        write(out_);
+        return *this;
+    }
+    void Close() { out_ += '}'; }
 
   private:
-    std::string out_;
+    void Name(std::string_view name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += name; // the names are plain words
+        out_ += "\":";
+    }
+
+    std::string& out_;
+    bool first_ = true;
 };
 
-template <typename Range, typename Write> std::string JsonList(const Range& items, Write write) {
-    std::string out = "[";
+template <typename Range, typename Write> void AppendList(std::string& out, const Range& items, Write write) {
+    out += '[';
+    bool first = true;
     for (const auto& item : items) {
-        if (out.size() > 1) out += ",";
-        out += write(item);
+        if (!first) out += ',';
+        first = false;
+        write(out, item);
     }
-    return out + "]";
+    out += ']';
 }
 
-std::string NumberList(const auto& numbers) {
-    return JsonList(numbers, [](auto n) { return std::to_string(n); });
+auto NumberList(const auto& numbers) {
+    return [&numbers](std::string& out) {
+        AppendList(out, numbers, [](std::string& o, auto n) { AppendNumber(o, n); });
+    };
 }
 
-std::string PlayerJson(const Player& p) {
-    return JsonObject{}
-        .Field("name", JsonText(p.name))
+void PlayerJson(std::string& out, const Player& p) {
+    JsonObject(out)
+        .Text("name", p.name)
         .Field("health", p.health)
         .Field("colour", p.colour)
         .Field("x", p.x)
@@ -71,7 +115,7 @@ std::string PlayerJson(const Player& p) {
         .Field("weapon", p.weapon)
         .Field("roundVictims", p.roundVictims)
         .Field("credits", p.credits)
-        .Field("inventory", NumberList(p.inventory))
+        .Value("inventory", NumberList(p.inventory))
         .Field("damageDealt", p.damageDealt)
         .Field("damageTaken", p.damageTaken)
         .Field("victims", p.victims)
@@ -80,9 +124,9 @@ std::string PlayerJson(const Player& p) {
         .Close();
 }
 
-std::string WeaponJson(const Weapon& w) {
-    return JsonObject{}
-        .Field("name", JsonText(w.name))
+void WeaponJson(std::string& out, const Weapon& w) {
+    JsonObject(out)
+        .Text("name", w.name)
         .Field("force", w.force)
         .Field("radius", w.radius)
         .Field("weight", w.weight)
@@ -91,9 +135,9 @@ std::string WeaponJson(const Weapon& w) {
         .Close();
 }
 
-std::string OptionsJson() {
+void OptionsJson(std::string& out) {
     const GameOptions& o = Options;
-    return JsonObject{}
+    JsonObject(out)
         .Field("lastPlayer", o.lastPlayer)
         .Field("rounds", o.rounds)
         .Field("startCredits", o.startCredits)
@@ -110,9 +154,9 @@ std::string OptionsJson() {
         .Close();
 }
 
-std::string MatchJson() {
+void MatchJson(std::string& out) {
     const MatchState& m = Match;
-    return JsonObject{}
+    JsonObject(out)
         .Field("currentPlayer", m.currentPlayer)
         .Field("activeWeapon", m.activeWeapon)
         .Field("wind", m.wind)
@@ -134,48 +178,45 @@ std::string MatchJson() {
         .Close();
 }
 
-std::string SceneryJson() {
-    const auto star = [](const Star& s) {
-        return JsonObject{}
-            .Field("x", s.x)
-            .Field("y", s.y)
-            .Field("size", s.size)
-            .Field("colour", s.colour)
-            .Close();
+void SceneryJson(std::string& out) {
+    const auto star = [](std::string& o, const Star& s) {
+        JsonObject(o).Field("x", s.x).Field("y", s.y).Field("size", s.size).Field("colour", s.colour).Close();
     };
-    return JsonObject{}
+    JsonObject(out)
         .Field("moonX", Sky.moonX)
         .Field("moonY", Sky.moonY)
         .Field("moonRadius", Sky.moonRadius)
         .Field("moonPhase", Sky.moonPhase)
-        .Field("stars", JsonList(Sky.stars, star))
+        .Value("stars", [&](std::string& o) { AppendList(o, Sky.stars, star); })
         .Close();
 }
 
-std::string MenuJson(const auto& items) {
-    return JsonList(items, [](const MenuItem& item) {
-        return JsonObject{}.Field("text", JsonText(item.text)).Field("enabled", item.enabled).Close();
-    });
+auto MenuJson(const auto& items) {
+    return [&items](std::string& out) {
+        AppendList(out, items, [](std::string& o, const MenuItem& item) {
+            JsonObject(o).Text("text", item.text).Field("enabled", item.enabled).Close();
+        });
+    };
 }
 
-std::string MenusJson() {
-    return JsonObject{}
-        .Field("MainMenuItems", MenuJson(MainMenuItems))
-        .Field("RoundEndItems", MenuJson(RoundEndItems))
-        .Field("InGameItems", MenuJson(InGameItems))
-        .Field("StartOptionItems", MenuJson(StartOptionItems))
-        .Field("PlayerNameItems", MenuJson(PlayerNameItems))
-        .Field("WeaponItems", MenuJson(WeaponItems))
-        .Field("NumberItems", MenuJson(NumberItems))
+void MenusJson(std::string& out) {
+    JsonObject(out)
+        .Value("MainMenuItems", MenuJson(MainMenuItems))
+        .Value("RoundEndItems", MenuJson(RoundEndItems))
+        .Value("InGameItems", MenuJson(InGameItems))
+        .Value("StartOptionItems", MenuJson(StartOptionItems))
+        .Value("PlayerNameItems", MenuJson(PlayerNameItems))
+        .Value("WeaponItems", MenuJson(WeaponItems))
+        .Value("NumberItems", MenuJson(NumberItems))
         .Close();
 }
 
-std::string MouseJson() {
-    return JsonObject{}
+void MouseJson(std::string& out) {
+    JsonObject(out)
         .Field("MouseButtons", MouseButtons)
         .Field("MouseX", MouseX)
         .Field("MouseY", MouseY)
-        .Field("visible", MouseDriverPointerVisible() ? "true" : "false")
+        .Raw("visible", MouseDriverPointerVisible() ? "true" : "false")
         .Close();
 }
 
@@ -191,27 +232,44 @@ const char* VideoModeName() {
 } // namespace
 
 std::string JsonText(std::string_view cp437) {
-    return JsonString(Utf8FromCp437(cp437));
+    std::string out;
+    AppendJsonText(out, cp437);
+    return out;
 }
 
 std::string StateJson(std::string_view waitLabel) {
     // One member per line keeps the files readable and easy to compare.
-    std::string out = "{\n";
-    const auto member = [&out](std::string_view name, const std::string& json, bool last = false) {
-        out += JsonString(name) + ":" + json + (last ? "\n" : ",\n");
+    std::string out;
+    out.reserve(16384);
+    out += "{\n";
+    const auto member = [&out](std::string_view name, const auto& write, bool last = false) {
+        out += '"';
+        out += name;
+        out += "\":";
+        write(out);
+        out += last ? "\n" : ",\n";
     };
-    member("players", JsonList(Players, PlayerJson));
-    member("weapons", JsonList(Weapons, WeaponJson));
-    member("options", OptionsJson());
-    member("match", MatchJson());
+    member("players", [](std::string& o) { AppendList(o, Players, PlayerJson); });
+    member("weapons", [](std::string& o) { AppendList(o, Weapons, WeaponJson); });
+    member("options", OptionsJson);
+    member("match", MatchJson);
     member("terrain", NumberList(Terrain));
-    member("scenery", SceneryJson());
-    member("menus", MenusJson());
-    member("mouse", MouseJson());
-    member("video", JsonString(VideoModeName()));
-    member("sound", std::to_string(SpeakerFrequency()));
-    member("wait", waitLabel.empty() ? std::string("null") : JsonString(Utf8FromCp437(waitLabel)), true);
-    return out + "}\n";
+    member("scenery", SceneryJson);
+    member("menus", MenusJson);
+    member("mouse", MouseJson);
+    member("video", [](std::string& o) { AppendJsonString(o, VideoModeName()); });
+    member("sound", [](std::string& o) { AppendNumber(o, SpeakerFrequency()); });
+    member(
+        "wait",
+        [&](std::string& o) {
+            if (waitLabel.empty())
+                o += "null";
+            else
+                AppendJsonText(o, waitLabel);
+        },
+        true);
+    out += "}\n";
+    return out;
 }
 
 } // namespace kovrel

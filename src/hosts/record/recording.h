@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/digest.h" // Digest
+
 namespace kovrel {
 
 // Version 2 adds the settings and the language lines.
@@ -114,8 +116,5 @@ void SetRecordsText(RecordsText text);
 
 // The screen's video memory and palette in the current mode, and the records.
 std::uint32_t StateHash(std::string_view waitLabel);
-
-// A 64-bit digest of bytes, eight at a time.
-std::uint64_t Digest(const void* data, std::size_t size, std::uint64_t seed = 0);
 
 } // namespace kovrel

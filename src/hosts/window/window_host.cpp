@@ -13,6 +13,7 @@
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
 #include "platform/at.h"
+#include "platform/digest.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -133,10 +134,6 @@ void LetWakeUpArrive() {
 
 bool SameBytes(const auto& a, const auto& b) {
     return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
-}
-
-std::size_t Digest(const void* bytes, std::size_t size) {
-    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
 }
 
 // A digest of each row of the mode's video memory: 480 rows of graphics, 200 of a picture, 25 of text.
@@ -283,20 +280,25 @@ void WindowHost::Poll() {
 void WindowHost::WaitPoint(std::string_view label) {
     pressedRead = 0;
     ShowTitle(label);
-    const bool busy = PassDidSomething();
+    const RowDigests digests = Digests(Video); // the game draws nothing while it waits here
+    bool pictureWaits = PictureChanged(digests);
+    const bool busy = PassDidSomething(pictureWaits);
     const std::optional<Clock::time_point> changeAt = ScreenChangeTime();
-    bool pictureWaits = PictureChanged();
     for (;;) {
         PumpEvents();
         const auto now = Clock::now();
         if ((pictureWaits || FrameChanged()) && now >= nextPresent) {
-            Present(now);
+            Present(now, digests);
             pictureWaits = false;
         }
         const bool waits = pictureWaits || FrameChanged();
         if (!waits) OpenSoundOnce();
         const bool moved = pointerMoved && now >= nextMotion && !waits;
-        if (gameInput || moved || (busy && !waits) || (changeAt && now >= *changeAt)) break;
+        const bool timed = changeAt && now >= *changeAt;
+        if (gameInput || moved || (busy && !waits) || timed) {
+            clockPass = timed && !gameInput && !moved && !busy;
+            break;
+        }
         std::optional<Clock::time_point> until = changeAt;
         if (pointerMoved) until = std::min(until.value_or(Clock::time_point::max()), nextMotion);
         if (waits) until = std::min(until.value_or(Clock::time_point::max()), nextPresent);
@@ -305,10 +307,13 @@ void WindowHost::WaitPoint(std::string_view label) {
     gameInput = false; // what came is the game's to see from now on
 }
 
-bool WindowHost::PassDidSomething() {
+// A pass the clock alone brought drew what the game asked that moment for (the caret): the game says
+// when it wants the next one. After any other pass that drew, the game may go on by itself.
+bool WindowHost::PassDidSomething(bool drew) {
     const PointerShown driver{MouseDriverPointerVisible(), MouseDriverX(), MouseDriverY()};
     const bool did =
-        mouseGiven || KeysRead() != keysReadAtWait || !(driver == driverAtWait) || PictureChanged();
+        mouseGiven || KeysRead() != keysReadAtWait || !(driver == driverAtWait) || (drew && !clockPass);
+    clockPass = false;
     mouseGiven = false;
     keysReadAtWait = KeysRead();
     driverAtWait = driver;
@@ -482,7 +487,11 @@ bool WindowHost::FrameChanged() const {
 }
 
 bool WindowHost::PictureChanged() const {
-    if (Video.mode != shown.mode || Digests(Video) != shown.rows) return true;
+    return PictureChanged(Digests(Video));
+}
+
+bool WindowHost::PictureChanged(const RowDigests& digests) const {
+    if (Video.mode != shown.mode || digests != shown.rows) return true;
     switch (Video.mode) {
     case VideoMode::Graphics: return !SameBytes(Video.graphicsPalette, shown.graphicsPalette);
     case VideoMode::Picture: return !SameBytes(Video.picturePalette, shown.picturePalette);
@@ -496,7 +505,10 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
 }
 
 void WindowHost::Present(Clock::time_point now) {
-    const RowDigests digests = Digests(Video);
+    Present(now, Digests(Video));
+}
+
+void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
     const FrameRows rows = ChangedRows(digests);
     const SDL_Rect changed{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
     void* pixels = nullptr;

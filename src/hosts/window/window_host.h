@@ -33,7 +33,7 @@ constexpr int FastForwardSpeed = 4;
 
 class WindowHost final : public Host {
   public:
-    using RowDigests = std::array<std::size_t, 480>; // one for each row of the 640 x 480 frame
+    using RowDigests = std::array<std::uint64_t, 480>; // one for each row of the 640 x 480 frame
 
     WindowHost();
     ~WindowHost() override;
@@ -91,13 +91,15 @@ class WindowHost final : public Host {
     void WaitForEvent(std::optional<Clock::time_point> until);
     // Whether the pass of the game's loop that ends at this wait point did anything: drew, moved or
     // showed the pointer, read a key or the mouse. Then the game gets another pass once that is shown.
-    bool PassDidSomething();
+    bool PassDidSomething(bool drew);
     std::optional<Clock::time_point> ScreenChangeTime() const;
     bool ScreenChanged() const;
     bool FrameChanged() const;   // the window needs drawing, the mode or the pointer changed
     bool PictureChanged() const; // the game drew something new
+    bool PictureChanged(const RowDigests& digests) const;
     void PresentIfDue(Clock::time_point now);
     void Present(Clock::time_point now);
+    void Present(Clock::time_point now, const RowDigests& digests);
     struct FrameRows {
         int first, last;
     };
@@ -152,6 +154,7 @@ class WindowHost final : public Host {
     bool pointerUrgent = false; // ... and a button went down or up there
     Clock::time_point nextMotion;
     bool mouseGiven = false; // the game read a new position or buttons since the last wait point
+    bool clockPass = false;  // the last wait point ended for the moment the game's clock asked for alone
     // What the game had at the last wait point, to tell whether its last pass did anything.
     std::uint32_t keysReadAtWait = 0;
     PointerShown driverAtWait;
