@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <concepts>
 
 #include "platform/cp437.h"
 #include "platform/crt.h"
@@ -39,7 +40,7 @@ void AppendJsonText(std::string& out, std::string_view cp437) {
     AppendJsonString(out, Utf8FromCp437(cp437));
 }
 
-void AppendNumber(std::string& out, long number) {
+template <std::integral Number> void AppendNumber(std::string& out, Number number) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
     out.append(digits.data(), result.ptr);
