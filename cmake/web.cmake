@@ -33,8 +33,8 @@ target_link_options(kovrel_web PRIVATE
 file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files})
 
-# The page beside the program.
-set(kovrel_page_files index.html page.js page.css)
+# The page beside the program: its files, its manifest and the icons a home screen shows.
+set(kovrel_page_files index.html page.js page.css manifest.webmanifest)
 set(kovrel_page_outputs "")
 foreach(file ${kovrel_page_files})
   add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/${file}
@@ -42,4 +42,23 @@ foreach(file ${kovrel_page_files})
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
   list(APPEND kovrel_page_outputs ${KOVREL_SITE_DIR}/${file})
 endforeach()
-add_custom_target(web_page ALL DEPENDS ${kovrel_page_outputs})
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/icons/kovrel-${size}.png
+            ${KOVREL_SITE_DIR}/icon-${size}.png
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icons/kovrel-${size}.png)
+  list(APPEND kovrel_page_outputs ${KOVREL_SITE_DIR}/icon-${size}.png)
+  list(APPEND kovrel_page_files icon-${size}.png)
+endforeach()
+
+# The service worker that keeps the site for offline play: written after every other file of the
+# site, with their digest (cmake/service_worker.cmake).
+set(kovrel_site_files ${kovrel_page_files} kovrel.js kovrel.wasm kovrel.data)
+add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/service-worker.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${KOVREL_SITE_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service-worker.js
+          "-DFILES=${kovrel_site_files}" -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
+  DEPENDS ${kovrel_page_outputs} $<TARGET_FILE:kovrel_web> ${CMAKE_SOURCE_DIR}/web/service-worker.js
+          ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
+  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${kovrel_page_outputs} ${KOVREL_SITE_DIR}/service-worker.js)
+add_dependencies(web_page kovrel_web)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program's icons again with the game's own tank and moon: the PNG files the install puts in
-# the desktop's icon theme (packaging/icons) and the window's icon (src/program/game_icon_data.cpp).
+# the desktop's icon theme and the web page offers for a home screen (packaging/icons), and the
+# window's icon (src/program/game_icon_data.cpp).
 # Usage: tools/make_icons.sh [BUILD_DIR]   (default: build/test; it is built there first)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -543,6 +543,9 @@
         return [];
     }
 
+    // Kept for offline play (service-worker.js), where the browser allows it: a secure or local address.
+    if ("serviceWorker" in navigator && window.isSecureContext)
+        navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
     bar.prepend(keyLine);
     showPads(touchScreen.matches);
     fit();

@@ -11,6 +11,8 @@ const Types = {
     ".css": "text/css; charset=utf-8",
     ".wasm": "application/wasm",
     ".data": "application/octet-stream",
+    ".webmanifest": "application/manifest+json",
+    ".png": "image/png",
 };
 
 // The request's path inside the folder; null when the request names no path (a broken escape, a NUL,

@@ -1,7 +1,9 @@
 // What the web page costs, measured in headless chromium: the size of what it downloads, the time
-// from the page's start to the title on the canvas, and the share of the page's main thread the
-// game keeps busy while it waits at the title and at the main menu. Prints the figures; asserts
-// nothing. Usage: node tests/web/figures.mjs [SITE]   (default build/web/site)
+// from the page's start to the title on the canvas (a first visit; again from what the service worker
+// kept; on an emulated phone, as it is and slowed as a mid-range phone on a mobile network), the size
+// of the phone's keys, and the share of the page's main thread the game keeps busy while it waits at
+// the title and at the main menu. Prints the figures; asserts nothing.
+// Usage: node tests/web/figures.mjs [SITE]   (default build/web/site)
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -15,30 +17,81 @@ function kilobytes(bytes) {
     return `${(bytes / 1024).toFixed(1)} KB`;
 }
 
-for (const file of ["kovrel.wasm", "kovrel.js", "kovrel.data", "page.js", "index.html", "page.css"]) {
+const Phone = { viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } };
+// As Lighthouse slows a page down for a mobile: a four times slower processor, 150 ms round trips,
+// 1.6 Mbit/s down and 750 kbit/s up.
+const Slowed = { cpu: 4, network: { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 } };
+// Android counts 160 of its pixels (which CSS pixels are on a phone) to an inch.
+const PixelsPerInch = 160;
+
+const SiteFiles = ["kovrel.wasm", "kovrel.js", "kovrel.data", "page.js", "index.html", "page.css", "service-worker.js"];
+for (const file of [...SiteFiles, "manifest.webmanifest", "icon-192.png", "icon-512.png"]) {
     const bytes = readFileSync(join(site, file));
     console.log(`${file}: ${kilobytes(bytes.length)}, ${kilobytes(gzipSync(bytes, { level: 9 }).length)} gzipped`);
 }
 
 const chromium = await startBrowser(site);
 
-// Milliseconds from the start of the page's navigation to the title screen on the canvas.
-async function loadToTitle() {
-    const page = await chromium.browser.newPage();
+// Milliseconds from the start of the page's navigation to the title screen on the canvas, in a
+// browser context of its own (nothing kept from another load) unless one is given.
+async function loadToTitle({ size, slowed, context } = {}) {
+    const own = context ? null : await chromium.browser.createBrowserContext();
+    const page = await (context || own).newPage();
+    if (size) await page.emulate({ userAgent: await chromium.browser.userAgent(), ...size });
+    if (slowed) {
+        const cdp = await page.createCDPSession();
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowed.cpu });
+        await cdp.send("Network.enable");
+        await cdp.send("Network.emulateNetworkConditions", slowed.network);
+    }
     await page.goto(chromium.url);
     const handle = await page.waitForFunction(
         () => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented() && performance.now(),
-        { polling: 1 },
+        { polling: 1, timeout: 120000 },
     );
     const ms = await handle.jsonValue();
     await page.close();
+    await own?.close();
     return ms;
 }
 
-const times = [];
-for (let i = 0; i < Loads; ++i) times.push(await loadToTitle());
-times.sort((a, b) => a - b);
-console.log(`page load to the title: median ${times[Loads >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(", ")})`);
+async function median(what, options) {
+    const times = [];
+    for (let i = 0; i < Loads; ++i) times.push(await loadToTitle(options));
+    times.sort((a, b) => a - b);
+    console.log(`${what}: median ${times[Loads >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(", ")})`);
+}
+
+await median("page load to the title, first visit");
+const kept = await chromium.browser.createBrowserContext();
+const first = await kept.newPage();
+await first.goto(chromium.url);
+await first.waitForFunction(async () => navigator.serviceWorker.controller && (await caches.keys()).length === 1);
+await median("page load to the title, again from the service worker's files", { context: kept });
+await kept.close();
+await median("a phone's page (390 x 844, emulated) to the title, first visit", { size: Phone });
+await median("the same slowed as a mid-range phone on a mobile network", { size: Phone, slowed: Slowed });
+
+// The phone's keys, upright and on its side.
+for (const [side, size] of [["upright", Phone], ["on its side", { viewport: { ...Phone.viewport, width: 844, height: 390, isLandscape: true } }]]) {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.emulate({ userAgent: await chromium.browser.userAgent(), ...size });
+    await page.goto(chromium.url);
+    await page.waitForFunction(() => window.kovrel && kovrel.ready() && document.body.classList.contains("touch"));
+    const keys = await page.evaluate(() =>
+        [...document.querySelectorAll(".pad button")].map((b) => [b.dataset.key, b.getBoundingClientRect().width, b.getBoundingClientRect().height]),
+    );
+    const screen = await page.$eval("#screen", (c) => [c.getBoundingClientRect().width, c.getBoundingClientRect().height]);
+    const mm = (px) => ((px / PixelsPerInch) * 25.4).toFixed(1);
+    const square = keys.find(([key]) => key === "ArrowUp");
+    const wide = keys.find(([key]) => key === "Enter");
+    console.log(
+        `the phone's keys, ${side}: ${square[1].toFixed(1)} px square (${mm(square[1])} mm), Entrée ` +
+            `${wide[1].toFixed(1)} x ${wide[2].toFixed(1)} px; the screen ${screen[0].toFixed(0)} x ${screen[1].toFixed(0)} px`,
+    );
+    await context.close();
+}
 
 // The page's main thread busy over the next IdleSeconds, as a share of the time.
 async function busyShare(page) {

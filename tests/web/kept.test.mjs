@@ -1,9 +1,13 @@
 // What the browser keeps of the page between visits: the settings of the last game, read back at the
-// next start (unless ?fresh), a line it cannot read set aside.
+// next start (unless ?fresh), a line it cannot read set aside; and the page itself, installable and
+// kept by its service worker, so that it plays with its server gone, until a new build replaces it.
 //   KOVREL_SITE: the web folder (build/web/site).
 import assert from "node:assert/strict";
-import { resolve } from "node:path";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { serve } from "../../web/serve.mjs";
 import { startBrowser } from "./browser.mjs";
 import { openPage, waitFor } from "./checkpoints.mjs";
 
@@ -67,6 +71,79 @@ describe("the settings of the last game", () => {
         assert.deepEqual(await stored(page), [null, "players=12"]);
         assert.equal(said.filter((line) => line.includes("mis de côté")).length, 1, said.join("\n"));
         assert.deepEqual(errors, []);
-        await page.browserContext().close();
+        await page.close();
+    });
+});
+
+// ---- The page kept for offline play ----
+
+// Stops a server at once, the browser's open connections with it.
+async function stop(server) {
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
+}
+
+// The page's service worker controls it and has kept every file it names; its cache's name.
+async function keptWhole(page) {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    return page.evaluate(async () => {
+        const names = await caches.keys();
+        const kept = await (await caches.open(names[0])).keys();
+        return { names, files: kept.map((request) => new URL(request.url).pathname).sort() };
+    });
+}
+
+// The page loaded again, played from the title to the main menu.
+async function playsAgain(page, url) {
+    await page.goto(url);
+    await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", { timeout: 20000 });
+    await page.keyboard.press("x");
+    await waitFor(page, () => kovrel.label() === "menu:Menu principal", undefined, "the main menu");
+}
+
+describe("the page kept by the browser", () => {
+    let folder;
+
+    before(() => {
+        folder = mkdtempSync(join(tmpdir(), "kovrel-site-"));
+        cpSync(site, folder, { recursive: true });
+    });
+
+    after(() => rmSync(folder, { recursive: true, force: true }));
+
+    test("can be installed, plays with its server stopped, and a new build replaces it", async () => {
+        let server = await serve(folder);
+        const port = server.address().port;
+        const url = `http://127.0.0.1:${port}/`;
+        // The browser's own profile (a context of its own would be private, where nothing installs); the
+        // page's address is its own, and so are its storage and worker.
+        const page = await chromium.browser.newPage();
+        const errors = [];
+        page.on("pageerror", (error) => errors.push(error.message));
+        await page.goto(url);
+        const cdp = await page.createCDPSession();
+        assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, [], "installable");
+        const first = await keptWhole(page);
+        const named = JSON.parse(/const Files = (\[.*\]);/.exec(readFileSync(join(folder, "service-worker.js"), "utf8"))[1]);
+        assert.deepEqual(first.files, named.map((file) => `/${file.replace("./", "")}`).sort(), "the files kept");
+
+        await stop(server);
+        await playsAgain(page, `${url}?seed=3`);
+
+        // A new build: another page style, hence another worker. The open page goes on with what it
+        // loaded; once the new worker has taken over, the next visit has the new files and the old
+        // ones are gone.
+        server = await serve(folder, port);
+        writeFileSync(join(folder, "page.css"), `${readFileSync(join(folder, "page.css"), "utf8")}\n/* next build */\n`);
+        const worker = join(folder, "service-worker.js");
+        writeFileSync(worker, readFileSync(worker, "utf8").replace(/const Build = "\w+"/, 'const Build = "next"'));
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        await page.waitForFunction(async () => (await caches.keys()).join() === "kovrel-next", { timeout: 20000 });
+        await stop(server);
+        await playsAgain(page, url);
+        const style = await page.evaluate(() => fetch("page.css").then((r) => r.text()));
+        assert.ok(style.endsWith("/* next build */\n"), "the new build's files");
+        assert.deepEqual(errors, []);
+        await page.close();
     });
 });

@@ -70,8 +70,9 @@ IconPicture DrawIcon(int base) {
 struct IconSize {
     int size, base;
 };
-constexpr std::array<IconSize, 8> Sizes = {
-    {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 24}, {64, 32}, {128, 32}, {256, 32}}};
+// 192 and 512 are what a web page's manifest offers for a home screen.
+constexpr std::array<IconSize, 10> Sizes = {
+    {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 24}, {64, 32}, {128, 32}, {256, 32}, {192, 32}, {512, 32}}};
 
 bool WriteWindowIconSource(const fs::path& path, const IconPicture& picture) {
     std::ofstream out(path);

@@ -1,0 +1,23 @@
+# Writes the web folder's service worker from web/service-worker.js, with the names of the site's
+# files and a digest of what they hold, so that every build whose files differ is a new worker:
+#   cmake -DSITE=DIR -DTEMPLATE=FILE "-DFILES=NAME;..." -P service_worker.cmake
+set(digests "")
+set(names "\"./\"")
+foreach(name ${FILES})
+  file(SHA256 ${SITE}/${name} digest)
+  string(APPEND digests "${name} ${digest}\n")
+  string(APPEND names ", \"${name}\"")
+endforeach()
+string(SHA256 site_digest "${digests}")
+string(SUBSTRING ${site_digest} 0 16 site_digest)
+file(READ ${TEMPLATE} text)
+string(REPLACE "@KOVREL_SITE_DIGEST@" "${site_digest}" text "${text}")
+string(REPLACE "@KOVREL_SITE_FILES@" "${names}" text "${text}")
+set(worker ${SITE}/service-worker.js)
+set(old "")
+if(EXISTS ${worker})
+  file(READ ${worker} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${worker} "${text}")
+endif()
