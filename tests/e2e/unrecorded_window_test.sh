@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A game whose recording cannot be opened is played unrecorded in the real window: for each way the
 # recording may fail (a file where a folder should be, no home, a --record into a folder or a missing
-# one, a folder that cannot be written), kovrel says so in one line, reaches the main menu, and its
-# close button ends it with exit code 0. No file is left where the recording could not go.
+# one, onto a file that is not a recording or through a link, a folder that cannot be written), kovrel
+# says so in one line, reaches the main menu, and its close button ends it with exit code 0. Nothing
+# is made or written over where the recording could not go.
 # Usage: unrecorded_window_test.sh GAME_DIR
 set -u
 
@@ -72,6 +73,14 @@ play_unrecorded -- --record "$work"
 case_name="--record into a missing folder"
 play_unrecorded -- --record "$work/missing/game.kovrec"
 [ -e "$work/missing" ] && fail "a folder was made for the recording"
+echo "mes notes" >"$work/notes.txt"
+case_name="--record onto a file that is not a recording"
+play_unrecorded -- --record "$work/notes.txt"
+[ "$(cat "$work/notes.txt")" = "mes notes" ] || fail "the file was written over"
+ln -s "$work/notes.txt" "$work/link.kovrec"
+case_name="--record through a symbolic link"
+play_unrecorded -- --record "$work/link.kovrec"
+[ "$(cat "$work/notes.txt")" = "mes notes" ] || fail "the link was followed"
 
 # Permissions do not hold the superuser back.
 if [ "$(id -u)" != 0 ]; then

@@ -50,6 +50,7 @@ BoundedRun RunBounded(const std::vector<std::string>& arguments, const fs::path&
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(KOVREL_GAME_DIR) != 0)
             ::_exit(126);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());

@@ -179,12 +179,13 @@ TEST_P(TargetWeapon, AClickOnAPointedTankLeavesTheBarClean) {
     for (const char* before : {"", "key ;\nwait 1\n"}) {
         const auto click = [&](int x, int y) {
             const std::string at = std::to_string(x) + " " + std::to_string(y);
-            return RunTurn("await turn:1\n" + std::string(before) + "mouse " + at +
-                               "\nwait 1\ndump pointed.bin\nclick " + at + "\n",
-                           [&] {
-                               Players[0].weapon = kind;
-                               DrawScene(0, 639); // the bar the status line is drawn on
-                           });
+            std::string script = "await turn:1\n";
+            script.append(before).append("mouse ").append(at).append("\nwait 1\ndump pointed.bin\nclick ");
+            script.append(at).append("\n");
+            return RunTurn(script, [&] {
+                Players[0].weapon = kind;
+                DrawScene(0, 639); // the bar the status line is drawn on
+            });
         };
         const DialogRun atTank = click(298, RestRow + 3);
         ASSERT_EQ(atTank.status, 0);
