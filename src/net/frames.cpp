@@ -219,7 +219,7 @@ bool ValidName(std::string_view name) {
                            : byte >= 0xF0 && byte < 0xF5 ? 4
                                                          : 0;
         if (length == 0 || i + static_cast<std::size_t>(length) > name.size()) return false;
-        char32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        char32_t code = length == 1 ? byte : static_cast<char32_t>(byte & (0x7F >> length));
         for (int k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(name[i + static_cast<std::size_t>(k)]);
             if ((next & 0xC0) != 0x80) return false;
