@@ -16,6 +16,11 @@ set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# The catalogues of the other languages, laid out as in the desktop game folder.
+include(cmake/catalogues.cmake)
+set(kovrel_web_catalogues ${CMAKE_BINARY_DIR}/catalogues)
+kovrel_compile_catalogues(web_catalogues ${kovrel_web_catalogues})
+
 add_subdirectory(src)
 
 add_executable(kovrel_web ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
@@ -28,14 +33,31 @@ target_link_options(kovrel_web PRIVATE
   -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall
-  # What stands beside the desktop program, as the program's current directory (web_main.cpp).
+  # What stands beside the desktop program, as the program's current directory (web_main.cpp), with
+  # the compiled catalogues.
   --preload-file ${CMAKE_SOURCE_DIR}/data@/kovrel)
 file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
-set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files})
+set(kovrel_catalogue_files "")
+set(kovrel_page_catalogues "")
+foreach(code ${KOVREL_LANGUAGES})
+  set(mo ${kovrel_web_catalogues}/lang/${code}/kovrel.mo)
+  target_link_options(kovrel_web PRIVATE "SHELL:--preload-file ${mo}@/kovrel/lang/${code}/kovrel.mo")
+  list(APPEND kovrel_catalogue_files ${mo})
+  list(APPEND kovrel_page_catalogues ${code}=${mo})
+endforeach()
+set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files} ${kovrel_catalogue_files})
+add_dependencies(kovrel_web web_catalogues)
 
-# The page beside the program: its files, its manifest and the icons a home screen shows.
-set(kovrel_page_files index.html page.js page.css manifest.webmanifest)
-set(kovrel_page_outputs "")
+# The page beside the program: its files, its manifest and the icons a home screen shows; its script
+# after its texts in every language (web/page_texts.mjs).
+add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/page.js
+  COMMAND node ${CMAKE_SOURCE_DIR}/web/page_texts.mjs page ${KOVREL_SITE_DIR}/page.js
+          ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/index.html ${kovrel_page_catalogues}
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page_texts.mjs
+          ${kovrel_catalogue_files}
+  COMMENT "Writing the page's script with its texts" VERBATIM)
+set(kovrel_page_outputs ${KOVREL_SITE_DIR}/page.js)
+set(kovrel_page_files index.html page.css manifest.webmanifest)
 foreach(file ${kovrel_page_files})
   add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${KOVREL_SITE_DIR}/${file}
@@ -53,7 +75,7 @@ endforeach()
 
 # The service worker that keeps the site for offline play: written after every other file of the
 # site, with their digest (cmake/service_worker.cmake).
-set(kovrel_site_files ${kovrel_page_files} kovrel.js kovrel.wasm kovrel.data)
+set(kovrel_site_files page.js ${kovrel_page_files} kovrel.js kovrel.wasm kovrel.data)
 add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/service-worker.js
   COMMAND ${CMAKE_COMMAND} -DSITE=${KOVREL_SITE_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service-worker.js
           "-DFILES=${kovrel_site_files}" -P ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake

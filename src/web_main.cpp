@@ -14,6 +14,8 @@
 #include "game/state_json.h"
 #include "hosts/web/page.h"
 #include "hosts/web/web_host.h"
+#include "lang/lang.h"
+#include "lang/language.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -34,6 +36,16 @@ WebHost host;
 std::string hookText;
 std::vector<std::uint8_t> hookBytes;
 
+// The language the page chose, --lang CODE: before anything else, which is said in it.
+void ReadLanguage(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != "--lang") continue;
+        std::string error;
+        if (!SetLanguage(argv[i + 1], error))
+            std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
+    }
+}
+
 // --seed N, as the page passes its ?seed=N; --settings LINE, the settings the page kept.
 void ReadArguments(int argc, char** argv) {
     std::optional<Settings> kept;
@@ -47,10 +59,9 @@ void ReadArguments(int argc, char** argv) {
         std::string error;
         kept = ReadSettingsText(value, error);
         if (kept) continue;
-        std::fprintf(stderr,
-                     "kovrel : réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages "
-                     "d'origine\n",
-                     error.c_str());
+        const std::string said = TrUtf8(
+            "réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages d'origine", error);
+        std::fprintf(stderr, "%s\n", TrUtf8("%s : %s", "kovrel", said).c_str());
         PageSetSettingsAside();
     }
     StartWithSettings(kept);
@@ -140,8 +151,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* kovrel_expected_frame() {
 using namespace kovrel;
 
 int main(int argc, char** argv) {
-    ReadArguments(argc, argv);
     SetDosCurrentDirectory(DataFolder);
+    ReadLanguage(argc, argv);
+    ReadArguments(argc, argv);
     host.SetPlaces(PlaceChanged);
     host.Start();
     SetHost(&host);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the template of the catalogues: every text a player can meet, in French, as the sources mark
-# it (Tr, TrUtf8 and TrLater in the C++, tr in the page's script) and the translated fields of the menu
-# entry and the AppStream metainfo. Each po/CODE.po holds the same texts with their translations;
+# it (Tr, TrUtf8 and TrLater in the C++, tr and trLater in the page's script), the texts of the page's
+# HTML, and the translated fields of the menu entry and the AppStream metainfo. Each po/CODE.po holds the same texts with their translations;
 # after a change of texts, `msgmerge --update po/CODE.po OUT.pot` brings a catalogue up to date.
 # Usage: tools/extract_texts.sh OUT.pot
 set -euo pipefail
@@ -17,7 +17,10 @@ common=(--from-code=UTF-8 --no-wrap --add-comments=TRANSLATORS: --package-name=K
 # shellcheck disable=SC2046 # one argument a file
 xgettext "${common[@]}" --language=C++ --keyword= --keyword=Tr:1 --keyword=TrUtf8:1 --keyword=TrLater:1 \
     -o "$parts/program.pot" $(find src -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
-xgettext "${common[@]}" --language=JavaScript --keyword= --keyword=tr:1 -o "$parts/page.pot" web/page.js
+# The page's HTML has its texts between its tags: they are listed as the script's are written.
+node web/page_texts.mjs list web/index.html >"$parts/index.html.js"
+xgettext "${common[@]}" --language=JavaScript --keyword= --keyword=tr:1 --keyword=trLater:1 -o "$parts/page.pot" \
+    web/page.js "$parts/index.html.js"
 xgettext "${common[@]}" --language=Desktop --keyword= --keyword=GenericName --keyword=Comment \
     --keyword=Keywords -o "$parts/desktop.pot" packaging/org.kovrel.kovrel.desktop
 xgettext "${common[@]}" -o "$parts/metainfo.pot" packaging/org.kovrel.kovrel.metainfo.xml

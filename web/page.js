@@ -1,6 +1,6 @@
 // The page around Kovrel: the canvas scaled to the window, the keyboard and the mouse, a touch screen's
 // taps and the page's own keys, the speaker, full screen, what the keys are at each place, the
-// settings kept in the browser, and the end of the program. The program (kovrel.js, kovrel.wasm) runs its blocking
+// settings kept in the browser, the language, and the end of the program. The program (kovrel.js, kovrel.wasm) runs its blocking
 // loops as they are; at each of its host's waits it calls sleep() below, which gives the page its turn.
 "use strict";
 
@@ -35,6 +35,74 @@
     const pads = [...document.querySelectorAll(".pad")];
     const padButtons = [...document.querySelectorAll(".pad button")];
     const enterButton = document.getElementById("enter");
+
+    // ---- The language: ?lang=CODE, else the browser's first that the page has, else French. ----
+
+    // Each language's translations of the page's French texts, written before this script by the build
+    // from the same catalogues as the game's (web/page_texts.mjs).
+    const translations = typeof KovrelTexts === "object" ? KovrelTexts : {};
+    const languages = ["fr", ...Object.keys(translations)];
+
+    function chooseLanguage() {
+        const asked = new URLSearchParams(location.search).get("lang");
+        if (asked !== null) {
+            if (languages.includes(asked)) return asked;
+            console.error(`Kovrel : ?lang=${JSON.stringify(asked.slice(0, 20))} : ${languages.join(", ")} only; French.`);
+            return "fr";
+        }
+        // A browser's tag (en-GB) names a language with its region: the region's catalogue, else the language's.
+        for (const tag of navigator.languages || [navigator.language || ""]) {
+            const [code, region] = tag.split("-");
+            for (const wanted of [region ? `${code}_${region.toUpperCase()}` : null, code.toLowerCase()])
+                if (wanted && languages.includes(wanted)) return wanted;
+        }
+        return "fr";
+    }
+
+    const language = chooseLanguage();
+
+    // The French text in the page's language; each %s takes the next value (%1$s, %2$s: by number).
+    function tr(french, ...values) {
+        const text = (translations[language] || {})[french] ?? french;
+        let next = 0;
+        return text.replace(/%(?:(\d+)\$)?s|%%/g, (directive, number) =>
+            directive === "%%" ? "%" : String(values[number ? Number(number) - 1 : next++] ?? ""));
+    }
+
+    // Marks a French text for the catalogue where it is not looked up in the page's language.
+    function trLater(french) {
+        return french;
+    }
+
+    // The page's own texts as the HTML writes them, each element's text and label, in the page's language.
+    function translatePage() {
+        document.documentElement.lang = language;
+        const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const text = node.nodeValue.trim();
+            if (text) node.nodeValue = node.nodeValue.replace(text, tr(text));
+        }
+        for (const element of document.querySelectorAll("[aria-label]"))
+            element.setAttribute("aria-label", tr(element.getAttribute("aria-label")));
+    }
+
+    // The languages the page has, each by its own name, to play in another (the page starts again in it).
+    function offerLanguages() {
+        const choice = document.getElementById("language");
+        if (languages.length < 2) return;
+        // TRANSLATORS: the name of your language in itself, as a player looks for it in a list.
+        const french = trLater("Français");
+        for (const code of languages) {
+            const name = (translations[code] || {})[french] || (code === "fr" ? french : code);
+            choice.add(new Option(name, code, code === language, code === language));
+        }
+        choice.hidden = false;
+        choice.addEventListener("change", () => {
+            const search = new URLSearchParams(location.search);
+            search.set("lang", choice.value);
+            location.search = search.toString();
+        });
+    }
 
     let module = null;
     let gameKeys = new Set();
@@ -328,7 +396,7 @@
             button.classList.toggle("off", !taken);
             if (!taken) button.release();
         }
-        enterButton.textContent = controls & Controls.Fire ? "Tir (Entrée)" : "Entrée";
+        enterButton.textContent = controls & Controls.Fire ? tr("Tir (Entrée)") : tr("Entrée");
         if (!(controls & Controls.Typing)) closeDeviceKeyboard();
     }
 
@@ -439,7 +507,7 @@
         exitCode = code;
         tone(0);
         document.getElementById("ended-text").textContent =
-            code === 0 ? "Kovrel est terminé." : `Kovrel s'est arrêté (code ${code}).`;
+            code === 0 ? tr("Kovrel est terminé.") : tr("Kovrel s'est arrêté (code %s).", code);
         document.getElementById("ended").hidden = false;
         const restart = document.getElementById("restart");
         restart.addEventListener("click", () => location.reload());
@@ -539,10 +607,12 @@
         if (seed === null) return [];
         if (/^\d{1,10}$/.test(seed) && Number(seed) <= 0xffffffff) return ["--seed", seed];
         const shown = JSON.stringify(seed.length > 20 ? `${seed.slice(0, 20)}…` : seed);
-        console.error(`Kovrel : ?seed=${shown} n'est pas un nombre de 0 à 4294967295 ; la graine est tirée au hasard.`);
+        console.error(tr("Kovrel : ?seed=%s n'est pas un nombre de 0 à 4294967295 ; la graine est tirée au hasard.", shown));
         return [];
     }
 
+    translatePage();
+    offerLanguages();
     // Kept for offline play (service-worker.js), where the browser allows it: a secure or local address.
     if ("serviceWorker" in navigator && window.isSecureContext)
         navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
@@ -552,7 +622,7 @@
     keys.focus({ preventScroll: true });
     KovrelModule({
         kovrelPage: page,
-        arguments: [...seedArguments(), ...settingsArguments()],
+        arguments: ["--lang", language, ...seedArguments(), ...settingsArguments()],
         print: (line) => console.log(line),
         printErr: (line) => console.error(line),
         onAbort: () => ended(1),

@@ -31,6 +31,9 @@ export async function startBrowser(siteFolder) {
         "--disable-component-update",
         "--disable-sync",
         "--mute-audio",
+        // The browser speaks French: the page, like every test, plays the game in French unless a test
+        // asks for another language.
+        "--accept-lang=fr-FR,fr",
         `--user-data-dir=${profile}`,
     ];
     if (process.getuid?.() === 0) args.push("--no-sandbox");

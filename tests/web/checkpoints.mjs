@@ -28,11 +28,11 @@ function replayScript(steps, scriptLine) {
 }
 
 // Runs the game under kovrel-replay, each input given as scriptLine(input) writes it, and the
-// checkpoints into out; returns its exit status.
-export function runReplay(steps, out, scriptLine) {
+// checkpoints into out, in the language given; returns its exit status.
+export function runReplay(steps, out, scriptLine, language = "fr") {
     writeFileSync(join(out, "game.txt"), replayScript(steps, scriptLine));
     const replay = join(gameDir, "kovrel-replay");
-    const options = ["--seed", String(Seed), "--dir", gameDir, "--out", out, join(out, "game.txt")];
+    const options = ["--seed", String(Seed), "--lang", language, "--dir", gameDir, "--out", out, join(out, "game.txt")];
     try {
         execFileSync(replay, options, { stdio: ["ignore", "ignore", "pipe"] });
         return 0;
