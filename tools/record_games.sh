@@ -78,10 +78,40 @@ game_mouse() {
     quit_from_main_menu
 }
 
+# A game in English: two people, shells in flight, the shop from the options menu with a weapon bought,
+# the statistics from there, the game ended from the options, the quit.
+game_english() {
+    pass_title
+    new_game
+    key Up Up Up Left Left Return; stand 2.5
+    key Down Right Right Right Return; stand 2.5
+    key Escape; stand 0.6
+    key Down Down Down Down Return; stand 1
+    key Return; stand 1.5
+    key Return; stand 1.5
+    key Right Return; stand 0.8
+    key Down Down Return; stand 0.8
+    key space; stand 0.8
+    key Up Up Up Up Up Up Return; stand 0.6
+    key Escape; stand 0.6
+    key Down Down Down Down Down Down Down Return; stand 1
+    key space; stand 0.8
+    quit_from_main_menu
+}
+
+# The language a game is played in: French, the game's own, unless it is the English one.
+game_language() {
+    case $1 in
+    english) echo en ;;
+    *) echo fr ;;
+    esac
+}
+
 # Plays game_NAME in a new kovrel --record LOG, to its end (or the close button if it goes on).
 record_game() {
     local game=$1 log=$2
-    (cd "$game_dir" && exec ./kovrel --record "$log" >"$work/$game.out" 2>"$work/$game.err") &
+    (cd "$game_dir" && exec ./kovrel --lang "$(game_language "$game")" --record "$log" >"$work/$game.out" \
+        2>"$work/$game.err") &
     kovrel_pid=$!
     window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "$game: no window"
@@ -106,7 +136,7 @@ start_recording_session() {
 
 start_recording_session
 games=("$@")
-[ ${#games[@]} -eq 0 ] && games=(menus duel mouse)
+[ ${#games[@]} -eq 0 ] && games=(menus duel mouse english)
 for game in "${games[@]}"; do
     log="$work/$game.kovrec"
     record_game "$game" "$log"
