@@ -1,8 +1,9 @@
-// What the web page costs, measured in headless chromium: the size of what it downloads, the time
-// from the page's start to the title on the canvas (a first visit; again from what the service worker
-// kept; on an emulated phone, as it is and slowed as a mid-range phone on a mobile network), the size
-// of the phone's keys, and the share of the page's main thread the game keeps busy while it waits at
-// the title and at the main menu. Prints the figures; asserts nothing.
+// What the web page costs, measured in headless chromium: the size of what it downloads (and what
+// English adds to it), the time from the page's start to the title on the canvas (a first visit, in
+// French and in English; switching from one to the other with the page's list; again from what the
+// service worker kept; on an emulated phone, as it is and slowed as a mid-range phone on a mobile
+// network), the size of the phone's keys, and the share of the page's main thread the game keeps busy
+// while it waits at the title and at the main menu. Prints the figures; asserts nothing.
 // Usage: node tests/web/figures.mjs [SITE]   (default build/web/site)
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -30,11 +31,20 @@ for (const file of [...SiteFiles, "manifest.webmanifest", "icon-192.png", "icon-
     console.log(`${file}: ${kilobytes(bytes.length)}, ${kilobytes(gzipSync(bytes, { level: 9 }).length)} gzipped`);
 }
 
+// What English adds: its catalogue and help texts in kovrel.data, the page's texts in page.js.
+const english = [join(site, "../catalogues/lang/en/kovrel.mo"), ...["Aide", "AideMenu", "AideOptJ"].map((f) => join(site, `../../../data/lang/en/${f}.txt`))];
+const inData = english.reduce((sum, file) => sum + readFileSync(file).length, 0);
+const pageTable = readFileSync(join(site, "page.js"), "utf8").split("\n")[1];
+const englishBytes = Buffer.concat(english.map((file) => readFileSync(file)));
+console.log(`English: ${kilobytes(inData)} of kovrel.data (its catalogue and help texts, ` +
+    `${kilobytes(gzipSync(englishBytes, { level: 9 }).length)} gzipped alone), ` +
+    `${kilobytes(Buffer.byteLength(pageTable))} of page.js (the page's own texts)`);
+
 const chromium = await startBrowser(site);
 
 // Milliseconds from the start of the page's navigation to the title screen on the canvas, in a
 // browser context of its own (nothing kept from another load) unless one is given.
-async function loadToTitle({ size, slowed, context } = {}) {
+async function loadToTitle({ size, slowed, context, search = "" } = {}) {
     const own = context ? null : await chromium.browser.createBrowserContext();
     const page = await (context || own).newPage();
     if (size) await page.emulate({ userAgent: await chromium.browser.userAgent(), ...size });
@@ -44,7 +54,7 @@ async function loadToTitle({ size, slowed, context } = {}) {
         await cdp.send("Network.enable");
         await cdp.send("Network.emulateNetworkConditions", slowed.network);
     }
-    await page.goto(chromium.url);
+    await page.goto(`${chromium.url}${search}`);
     const handle = await page.waitForFunction(
         () => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented() && performance.now(),
         { polling: 1, timeout: 120000 },
@@ -63,6 +73,34 @@ async function median(what, options) {
 }
 
 await median("page load to the title, first visit");
+// French and English loads taken in turns, so that neither has the browser's warming up to itself.
+{
+    const times = { fr: [], en: [] };
+    for (let i = 0; i < Loads; ++i)
+        for (const lang of ["fr", "en"]) times[lang].push(await loadToTitle({ search: `?lang=${lang}` }));
+    for (const lang of ["fr", "en"]) {
+        const sorted = times[lang].sort((a, b) => a - b);
+        console.log(`page load to the title with ?lang=${lang}, first visit: median ${sorted[Loads >> 1].toFixed(0)} ms`);
+    }
+}
+
+// From the choice of English in the page's list of languages to the English title on the canvas.
+{
+    const times = [];
+    for (let i = 0; i < Loads; ++i) {
+        const context = await chromium.browser.createBrowserContext();
+        const page = await context.newPage();
+        await page.goto(chromium.url);
+        await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title");
+        const started = Date.now();
+        await Promise.all([page.waitForNavigation(), page.select("#language", "en")]);
+        await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented(), { polling: 1 });
+        times.push(Date.now() - started);
+        await context.close();
+    }
+    times.sort((a, b) => a - b);
+    console.log(`switching to English with the page's list, to the English title: median ${times[Loads >> 1]} ms (${times.join(", ")})`);
+}
 const kept = await chromium.browser.createBrowserContext();
 const first = await kept.newPage();
 await first.goto(chromium.url);
