@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer harness of tests/fuzz (the picture reader, the help viewer, the replay script
-# reader, the recording reader) for SECONDS seconds, all at once, on a clang build with
+# Runs each libFuzzer harness of tests/fuzz (the picture reader, the help viewer, the catalogue reader,
+# the replay script reader, the recording reader) for SECONDS seconds, all at once, on a clang build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build/fuzz). What each run found is kept in
 # build/fuzz/corpus and starts the next run; an input that breaks a harness lands in
 # build/fuzz/artifacts.
@@ -11,17 +11,19 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-300}
 build=build/fuzz
-harnesses=(picture help script recording)
+harnesses=(picture help catalogue script recording)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVREL_FUZZ=ON \
     -DKOVREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}" $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") >/dev/null
+cmake --build "$build" -j"${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}" $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") \
+    --target game_catalogues >/dev/null
 
 # Where each harness starts from: the game's own files, hand-written scripts and the recorded games.
 seeds() {
     case $1 in
     picture) echo data/data.* ;;
     help) echo data/Aide*.txt ;;
+    catalogue) echo "$build"/game/lang/*/kovrel.mo ;;
     script) echo tests/fuzz/seeds/script/* ;;
     recording) echo tests/recordings/*.kovrec ;;
     esac
