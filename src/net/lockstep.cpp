@@ -81,11 +81,24 @@ bool LockstepHost::Covered(std::uint64_t call) {
     if (role_ == Role::Machine) return covered_ >= call;
     for (;;) {
         if (author_ != 0 && covered_ >= call) {
-            if (author_ == Speaker()) return true;
+            if (author_ == Speaker() || replaying_) return true;
             DropCandidate("the seat is not its own from call " + std::to_string(call));
         }
         if (!TakeCandidate()) return false;
     }
+}
+
+// Why the referee does not take a frame, or nothing when it does.
+std::string LockstepHost::Refusal(const Candidate& next) {
+    const GameFrame& frame = next.frame;
+    if (frame.base != position_)
+        return "a frame after call " + std::to_string(frame.base) + ", the log is at " +
+               std::to_string(position_);
+    if (next.author != Speaker()) return "input for a seat it does not hold";
+    for (const SeatChange& change : frame.seats)
+        if (!(hooks_.seatAllowed && hooks_.seatAllowed(change, next.author)))
+            return "a seat change the relay did not ask for";
+    return {};
 }
 
 // The referee plays the next frame that continues the log from the machine that speaks there.
@@ -95,19 +108,13 @@ bool LockstepHost::TakeCandidate() {
         candidates_.pop_front();
         const GameFrame& frame = next.frame;
         std::string reason;
-        if (frame.base != position_)
-            reason = "a frame after call " + std::to_string(frame.base) + ", the log is at " +
-                     std::to_string(position_);
-        else if (next.author != Speaker())
-            reason = "input for a seat it does not hold";
-        for (const SeatChange& change : frame.seats)
-            if (reason.empty() && !(hooks_.seatAllowed && hooks_.seatAllowed(change, next.author)))
-                reason = "a seat change the relay did not ask for";
+        if (!next.replayed) reason = Refusal(next);
         if (!reason.empty()) {
             if (hooks_.refused) hooks_.refused(next.author, reason);
             continue;
         }
-        author_ = next.author;
+        author_ = next.replayed ? -1 : next.author;
+        replaying_ = next.replayed;
         stream_.assign(frame.entries.begin(), frame.entries.end());
         for (const SeatChange& change : frame.seats) AddSeatChange(change, false);
         covered_ = frame.mark;
@@ -115,6 +122,7 @@ bool LockstepHost::TakeCandidate() {
         SeatsUpTo(position_ + 1); // no call to play: seat changes for the next one, or a mark alone
         author_ = 0;
         Send(position_);
+        replaying_ = false;
     }
     return false;
 }
@@ -241,6 +249,8 @@ void LockstepHost::Handle(const std::string& message) {
         std::string error;
         if (author && ReadFrame(head.body, pos, frame, error) && frame.kind == FrameKind::Stream)
             candidates_.push_back({static_cast<int>(*author), std::move(frame)});
+        if (verb == "replay" && ReadFrame(head.body, pos, frame, error))
+            candidates_.push_back({0, std::move(frame), true});
         return;
     }
     if (verb == "log") {
@@ -366,6 +376,7 @@ void LockstepHost::ApplyStream() {
         position_ = calls_;
         SeatsUpTo(calls_ + 1);
         Send(position_);
+        replaying_ = false;
     }
 }
 
@@ -408,7 +419,7 @@ bool LockstepHost::Fast() const {
 
 void LockstepHost::Send(std::uint64_t mark) {
     out_.mark = mark;
-    link_.Send(FrameText(out_));
+    if (!replaying_) link_.Send(FrameText(out_));
     if (speaking_) spokeUntil_ = mark;
     std::int64_t clock = out_.clock;
     for (const RecordedEntry& entry : out_.entries)

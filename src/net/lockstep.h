@@ -120,6 +120,7 @@ class LockstepHost final : public Host {
     struct Candidate {
         int author = 0;
         GameFrame frame;
+        bool replayed = false; // the log's own frame, played again by a referee that took the room over
     };
     struct OwnSeat {
         SeatChange change;
@@ -136,6 +137,7 @@ class LockstepHost final : public Host {
     void SeatsUpTo(std::uint64_t call);
     bool Covered(std::uint64_t call);
     bool TakeCandidate();
+    std::string Refusal(const Candidate& next);
     void DropCandidate(std::string_view reason);
     void WaitForLog();
     void TakeOver();
@@ -179,6 +181,7 @@ class LockstepHost final : public Host {
     std::deque<std::uint64_t> marks_; // the marks past the current call
     std::deque<Candidate> candidates_;
     int author_ = 0;             // referee: the sender of the frame being played
+    bool replaying_ = false;     // referee: that frame is the log's own, and is not written again
     std::uint64_t position_ = 0; // referee: the log is written up to this call
 
     // What this machine speaks and has not yet seen come back in the log.

@@ -1,6 +1,7 @@
 #include "relay/redis_room_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -131,9 +132,10 @@ std::vector<std::string> LetGoCommand(std::string_view code, const std::string& 
 } // namespace
 
 bool RedisRoomStore::Create(std::string_view code, std::string_view header) {
-    if (!client_.Up() || Held(code) != nullptr || !memory_.Create(code, header)) return false;
+    if (Held(code) != nullptr || !memory_.Create(code, header)) return false;
     const std::string key(code);
     rooms_.emplace(key, std::make_unique<Room>());
+    if (!client_.Up()) return true; // written once Redis is back
     // The code is drawn at random from 8 x 10^14: one already in Redis means another node drew it.
     client_.Send({"SET", RoomHeaderKey(code), std::string(header), "NX", "PX", std::to_string(times_.keepMs)},
                  [this, key](const RedisReply& reply) {
@@ -286,6 +288,17 @@ void RedisRoomStore::Adopt(const std::string& code, std::function<void(Adoption)
     auto adopting = std::make_shared<Adopting>();
     adopting->code = code;
     adopting->done = std::move(done);
+    client_.Send({"INFO", "server"}, [this, adopting](const RedisReply& reply) {
+        const std::size_t at = reply.text.find("uptime_in_seconds:");
+        if (reply.type != RedisType::Bulk || at == std::string::npos) return adopting->Finish(Adoption::Down);
+        const long long uptime = std::atoll(reply.text.c_str() + at + 18);
+        if (uptime * 1000 < times_.comebackMs) return adopting->Finish(Adoption::Later);
+        Hold(adopting);
+    });
+}
+
+void RedisRoomStore::Hold(const std::shared_ptr<Adopting>& adopting) {
+    const std::string& code = adopting->code;
     client_.Send(HoldCommand(code, node_, times_), [this, adopting](const RedisReply& reply) {
         if (reply.IsError()) return adopting->Finish(Adoption::Down);
         if (reply.integer == 0) return adopting->Finish(Adoption::HeldElsewhere);
@@ -337,6 +350,13 @@ void RedisRoomStore::ReadLog(const std::shared_ptr<Adopting>& adopting, const st
                      room->syncing = false;
                      adopting->Finish(Adoption::Taken);
                  });
+}
+
+void RedisRoomStore::Holder(const std::string& code, std::function<void(std::optional<std::string>)> done) {
+    client_.Send({"GET", RoomHolderKey(code)}, [done = std::move(done)](const RedisReply& reply) {
+        if (reply.IsError()) return done(std::nullopt);
+        done(reply.type == RedisType::Bulk ? reply.text : std::string());
+    });
 }
 
 void RedisRoomStore::Release(const std::function<void()>& done) {

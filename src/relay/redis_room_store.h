@@ -5,8 +5,8 @@
 // A room is held by one node at a time: its key in the registry names that node and expires unless the
 // node renews it, so when a node stops another may take the room over from its log (Adopt).
 //
-// While Redis is down the rooms held here go on in memory, new rooms are refused, and once Redis is
-// back every room held here is written again from where Redis stands (it may have come back empty).
+// While Redis is down the rooms held here go on in memory, and once Redis is back every room held here
+// is written again from where Redis stands (it may have come back empty).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct RedisRoomTimes {
     int holdMs = 1500;           // a room's registry entry lasts this long unless renewed
     int renewMs = 500;           // how often the node renews the rooms it holds
     int keepMs = 15 * 60 * 1000; // a room nobody holds is forgotten after this long
+    // A Redis that came back empty less than this long ago may hold rooms whose nodes are still on
+    // their way back to say so: nobody takes a room over meanwhile.
+    int comebackMs = 3000;
 };
 
 class RedisRoomStore final : public RoomStore {
@@ -46,7 +49,8 @@ class RedisRoomStore final : public RoomStore {
     bool Up() const;
     const std::string& Node() const { return node_; }
 
-    // False when Redis is down: a room opened now could not be taken over if this node stopped.
+    // A room opened while Redis is down is written once it is back (the relay refuses to open rooms
+    // meanwhile; the store does not, as false would say the code is taken).
     bool Create(std::string_view code, std::string_view header) override;
     std::optional<std::string> Header(std::string_view code) override;
     std::uint64_t Append(std::string_view code, std::string_view item) override;
@@ -58,10 +62,14 @@ class RedisRoomStore final : public RoomStore {
         Taken,         // the room is held here now, its header and log read from Redis
         HeldElsewhere, // a live node holds it
         Unknown,       // no such room in Redis
-        Down           // Redis cannot be reached
+        Down,          // Redis cannot be reached
+        Later          // Redis came back a moment ago: the room's node may be on its way; ask again
     };
     // Takes over a room that no live node holds. The room is held here from the moment done gets Taken.
     void Adopt(const std::string& code, std::function<void(Adoption)> done);
+
+    // The node that holds the room (empty: none, or no such room), or nothing when Redis is down.
+    void Holder(const std::string& code, std::function<void(std::optional<std::string>)> done);
 
     // Writes out everything still pending, then lets go of every room so that another node may take
     // each over at once; done runs when that is done or Redis is down.
@@ -73,6 +81,7 @@ class RedisRoomStore final : public RoomStore {
   private:
     struct Room;
     struct Adopting;
+    void Hold(const std::shared_ptr<Adopting>& adopting);
     void ReadLog(const std::shared_ptr<Adopting>& adopting, const std::string& from);
     void Renew();
     void Resync(const std::string& code);

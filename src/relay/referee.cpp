@@ -57,10 +57,16 @@ int Referee::Run(Host& inner, const std::function<void(std::string_view lines)>&
     };
     LockstepHost core(inner, *this, LockstepHost::Role::Referee, 0, std::move(hooks));
     core_ = &core;
-    // The opener: the room's screens, and the first player.
-    State(1).here = State(1).player = true;
-    core.WriteSeat(OpenerSeat, 1);
-    core.WriteSeat(1, 1);
+    // A new room's opener holds the room's screens and the first player; a room taken over from its
+    // log (the relay's first message says so) has its seats in the log.
+    std::optional<std::string> first;
+    while (!(first = channel_.take())) channel_.wait(1000);
+    if (*first != "resume") {
+        State(1).here = State(1).player = true;
+        core.WriteSeat(OpenerSeat, 1);
+        core.WriteSeat(1, 1);
+        Control(*first);
+    }
     int status = 0;
     try {
         status = RunOnHost(core, program);
@@ -102,7 +108,13 @@ void Referee::Wait(unsigned milliseconds) {
 
 bool Referee::Control(const std::string& message) {
     const MessageHead head = ReadHead(message);
-    const auto machine = head.words.size() == 2 ? ReadWhole(head.words[1], 1, MaxMachines) : std::nullopt;
+    if (head.words.size() == 1 && head.words[0] == "replay") {
+        Replay(head.body);
+        return true;
+    }
+    const auto machine = head.words.size() == 2 || (head.words.size() == 3 && head.words[0] == "resumed")
+                             ? ReadWhole(head.words[1], 1, MaxMachines)
+                             : std::nullopt;
     if (!machine) return false;
     const int m = static_cast<int>(*machine);
     const std::string_view verb = head.words[0];
@@ -118,11 +130,25 @@ bool Referee::Control(const std::string& message) {
         backs_.push_back(m);
     } else if (verb == "here" || verb == "away") {
         State(m).here = verb == "here";
+    } else if (verb == "resumed") {
+        State(m).player = head.words.size() == 3 && head.words[2] == "player";
+        State(m).resumed = true;
     } else if (verb == "gone") {
         State(m).here = false;
         releases_.push_back(m);
     }
     return true;
+}
+
+// The log of a room taken over: its frames go to the core to be played again, not written again.
+void Referee::Replay(std::string_view items) {
+    for (std::size_t pos = 0; pos < items.size();) {
+        const std::size_t start = pos;
+        GameFrame frame;
+        std::string error;
+        if (!ReadFrame(items, pos, frame, error)) return;
+        forCore_.push_back("replay\n" + std::string(items.substr(start, pos - start)));
+    }
 }
 
 void Referee::FromMachine(int machine, std::string_view message) {
@@ -240,6 +266,16 @@ void Referee::CompareOne(int machine, Machine& state) {
     while (!state.differs && !state.reports.empty() && state.reports.front().mark <= core_->Position()) {
         const Report report = std::move(state.reports.front());
         state.reports.pop_front();
+        if (state.resumed) { // the room was taken over: compared from its first report to this referee
+            state.resumed = false;
+            const std::uint64_t from = report.hashes.empty() ? report.mark + 1 : report.hashes.front().index;
+            state.matched =
+                static_cast<std::size_t>(std::lower_bound(own.begin(), own.end(), from,
+                                                          [](const HashChange& change, std::uint64_t index) {
+                                                              return change.index < index;
+                                                          }) -
+                                         own.begin());
+        }
         for (const RecordedEntry& entry : report.hashes) {
             const bool missed = state.matched < own.size() && own[state.matched].index < entry.index;
             const bool same = state.matched < own.size() && own[state.matched].index == entry.index &&

@@ -6,8 +6,11 @@
 //
 // From the relay: "from M" and the message machine M sent; "join M", "watch M", "back M" as M enters;
 // "here M", "away M" as its connection comes and goes; "gone M" when its seats go (it left, or it
-// stayed away too long). To the relay: "log" and an item for the log; "grant SEAT M" to send to the
-// room's machines; "differs M INDEX LABEL"; "refused M REASON" for a message it did not take.
+// stayed away too long). A room taken over from its log (another relay played it, and stopped) begins
+// with "resume", then "resumed M player" or "resumed M watcher" for each machine the log names and
+// "replay" with the log's frames, which the referee plays again without writing them. To the relay:
+// "log" and an item for the log; "grant SEAT M" to send to the room's machines; "differs M INDEX
+// LABEL"; "refused M REASON" for a message it did not take.
 #pragma once
 
 #include <cstdint>
@@ -65,11 +68,13 @@ class Referee final : public Link {
         std::deque<Report> reports;
         std::size_t matched = 0; // the referee's hash changes it has matched
         bool differs = false;
+        bool resumed = false; // known from the log of a room taken over, not yet reported here
     };
 
     // A control message from the relay; false for a machine's own, which goes on to the core.
     bool Control(const std::string& message);
     void FromMachine(int machine, std::string_view message);
+    void Replay(std::string_view items);
     void Grant(int seat, int machine);
     void Release(int machine);
     int NextOpener(int leaving) const;

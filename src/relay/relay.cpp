@@ -400,6 +400,68 @@ std::optional<RelayClock::time_point> Relay::NextTick() const {
     return RelayClock::now() + std::chrono::seconds(1);
 }
 
+// ---- Rooms another relay began ----
+
+bool Relay::Resume(const std::string& code, RelayClock::time_point now) {
+    const std::optional<std::string> header = store_.Header(code);
+    if (!header || FindRoom(code) != nullptr || !world_.StartReferee(code, *header)) return false;
+    Room& room = rooms_[code];
+    room.code = code;
+    room.refereeRunning = true;
+    room.emptySince = now;
+    // The referee plays the log's frames again without writing them; its machines are the log's.
+    world_.ToReferee(code, "resume");
+    std::string frames;
+    const std::uint64_t length = store_.Length(code);
+    for (std::uint64_t at = 0; at < length; ++at) {
+        const std::vector<std::string> read = store_.Read(code, at, 1);
+        if (read.empty()) break;
+        const std::string& item = read.front();
+        std::uint64_t position = 0;
+        std::vector<LogItem> items;
+        std::string error;
+        if (!ReadLogMessage(LogMessage(0, Strip(item)), position, items, error) || items.size() != 1) {
+            std::string line = "relay: room " + code;
+            line += ": log item " + Number(at) + " unreadable: " + error;
+            world_.Note(line);
+            continue;
+        }
+        if (const std::optional<MemberItem>& entered = items.front().member) {
+            Member member;
+            member.machine = entered->machine;
+            member.browser = entered->browser;
+            member.name = entered->name;
+            const std::size_t token = item.find("\nt ");
+            if (token != std::string::npos) member.tokenDigest = item.substr(token + 3, 64);
+            member.player = !member.tokenDigest.empty();
+            member.state = MemberState::Away;
+            member.awaySince = now;
+            room.members.push_back(member);
+            world_.ToReferee(code, "resumed " + Number(static_cast<std::uint64_t>(member.machine)) +
+                                       (member.player ? " player" : " watcher"));
+            continue;
+        }
+        if (!frames.empty() && frames.size() + item.size() > CatchUpMessageBytes) {
+            world_.ToReferee(code, "replay\n" + frames);
+            frames.clear();
+        }
+        frames += item;
+    }
+    if (!frames.empty()) world_.ToReferee(code, "replay\n" + frames);
+    world_.Note("relay: room " + code + " taken over from its log (" + Number(length) + " items)");
+    return true;
+}
+
+void Relay::Abandon(const std::string& code) {
+    Room* room = FindRoom(code);
+    if (room == nullptr) return;
+    for (Member& member : room->members)
+        if (member.state == MemberState::Here && member.connection != 0) world_.Close(member.connection);
+    world_.StopReferee(code);
+    rooms_.erase(code);
+    world_.Note("relay: room " + code + " is played by another relay now");
+}
+
 void Relay::EndRoom(const std::string& code) {
     world_.Note("relay: room " + code + " ended");
     world_.StopReferee(code);

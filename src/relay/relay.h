@@ -75,6 +75,14 @@ class Relay {
 
     std::size_t Rooms() const { return rooms_.size(); }
 
+    // Takes over a room that the store holds and no relay plays any more (its relay stopped): its
+    // machines are as if their connections had dropped, and its referee plays the log to its end
+    // before it takes anything new. False when the room cannot be taken over.
+    bool Resume(const std::string& code, RelayClock::time_point now);
+    // Another relay plays the room now: its machines here are let go (they find it there) and its
+    // referee stops; the store's copy is left alone.
+    void Abandon(const std::string& code);
+
   private:
     enum class MemberState { Here, Away, Gone };
     struct Member {

@@ -23,7 +23,7 @@ constexpr int InboxKeptMs = 60 * 1000;
 std::optional<MeshKind> ReadKind(const std::string* text) {
     if (text == nullptr || text->size() != 1) return std::nullopt;
     const auto kind = static_cast<MeshKind>(text->front());
-    if (kind != MeshKind::Open && kind != MeshKind::Message && kind != MeshKind::Close) return std::nullopt;
+    if (std::string_view("omcde").find(text->front()) == std::string_view::npos) return std::nullopt;
     return kind;
 }
 

@@ -17,10 +17,14 @@
 
 namespace kovrel {
 
+// A connection is passed on by the node the machine reached (the edge) to the node that holds its
+// room: the first three go from the edge, the last two back to it.
 enum class MeshKind : char {
     Open = 'o',    // a connection begins (data: the machine's address)
-    Message = 'm', // a message of the connection's
-    Close = 'c'    // the connection ends
+    Message = 'm', // a message the machine sent
+    Close = 'c',   // the machine's connection ended
+    Deliver = 'd', // a message for the machine
+    End = 'e'      // the room's node ends the connection
 };
 
 struct MeshTimes {

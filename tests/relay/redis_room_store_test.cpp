@@ -16,7 +16,7 @@ namespace kovrel {
 namespace {
 
 // Short holds, so that a node that stops without letting go loses its rooms soon.
-constexpr RedisRoomTimes Times{300, 100, 60000};
+constexpr RedisRoomTimes Times{300, 100, 60000, 0};
 
 // A relay node's store, with what it said and the rooms it lost.
 struct Node {
@@ -147,7 +147,7 @@ struct OutageCase {
 
 class RedisRoomStoreOutage : public RedisRoomStoreTest, public testing::WithParamInterface<OutageCase> {};
 
-TEST_P(RedisRoomStoreOutage, LosesNoItemAndRefusesNewRoomsMeanwhile) {
+TEST_P(RedisRoomStoreOutage, LosesNoItem) {
     ASSERT_TRUE(first->store.Create("OUT1", "header"));
     first->store.Append("OUT1", Items[0]);
     first->store.Append("OUT1", Items[1]);
@@ -158,7 +158,7 @@ TEST_P(RedisRoomStoreOutage, LosesNoItemAndRefusesNewRoomsMeanwhile) {
         Call({"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"});
     }
     ASSERT_TRUE(RunUntil(io, [&] { return !first->store.Up(); }));
-    EXPECT_FALSE(first->store.Create("OUT2", "header"));
+    EXPECT_TRUE(first->store.Create("OUT2", "opened meanwhile"));
     EXPECT_EQ(first->store.Append("OUT1", Items[2]), 2u);
     EXPECT_EQ(first->store.Append("OUT1", "last"), 3u);
     if (GetParam().restart) {
@@ -169,7 +169,7 @@ TEST_P(RedisRoomStoreOutage, LosesNoItemAndRefusesNewRoomsMeanwhile) {
     EXPECT_EQ(Stored("OUT1"), (std::vector<std::string>{Items[0], Items[1], Items[2], "last"}));
     EXPECT_EQ(Call({"GET", RoomHeaderKey("OUT1")}).text, "header");
     EXPECT_EQ(Call({"GET", RoomHolderKey("OUT1")}).text, first->store.Node());
-    EXPECT_TRUE(first->store.Create("OUT2", "header"));
+    EXPECT_EQ(Call({"GET", RoomHeaderKey("OUT2")}).text, "opened meanwhile");
     EXPECT_TRUE(first->lost.empty());
     ASSERT_EQ(first->said.size(), 2u);
     EXPECT_NE(first->said[0].find("new rooms refused"), std::string::npos) << first->said[0];
