@@ -71,53 +71,26 @@ int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> until
     return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
 }
 
-// The rows of a picture being composed: row first at pixels, one pitch (in bytes) apart.
-struct RowsOut {
-    int first, last;
-    std::uint32_t* pixels;
-    int pitch;
-    std::uint32_t* Line(int y) const {
-        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
-                                                (y - first) * pitch);
-    }
-};
-
-void DrawPointer(const RowsOut& out, int x, int y) {
-    for (int row = std::max(0, out.first - y); row < PointerHeight && y + row <= out.last; ++row)
-        DrawPointerLine(out.Line(y + row), row, x);
-}
-
-// The 16-colour screen's rows straight from video memory: a few changed rows cost a few rows' work.
-void ComposeGraphicsRows(const RowsOut& out) {
+// The 16 colours of the graphics palette in 0xRRGGBB.
+std::array<std::uint32_t, 16> GraphicsColours() {
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const Rgb c = Video.graphicsPalette[i];
         colours[i] = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
     }
-    for (int y = out.first; y <= out.last; ++y) {
-        const std::uint8_t* source = Video.graphics.data() + y * ScreenWidth;
-        std::transform(source, source + ScreenWidth, out.Line(y),
-                       [&](std::uint8_t i) { return colours[i & 15]; });
-    }
+    return colours;
 }
 
-// Text and pictures, centred in 640 x 480 (both are 400 rows high, pictures doubled).
-void ComposeRenderedRows(const RenderedScreen& rendered, const RowsOut& out) {
+// Row y of text or a picture, centred in 640 x 480 (both are 400 rows high, pictures doubled).
+void RenderedLine(const RenderedScreen& rendered, int y, std::uint32_t* line) {
     const int scale = rendered.width > 0 ? std::max(1, ScreenWidth / rendered.width) : 1;
     const int top = (ScreenHeight - rendered.height * scale) / 2;
     const int left = (ScreenWidth - rendered.width * scale) / 2;
-    for (int y = out.first; y <= out.last; ++y) {
-        std::uint32_t* line = out.Line(y);
-        const int sourceY = (y - top) / scale;
-        if (y < top || sourceY >= rendered.height) {
-            std::fill(line, line + ScreenWidth, 0);
-            continue;
-        }
-        const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
-        std::fill(line, line + left, 0);
-        for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
-        std::fill(line + left + rendered.width * scale, line + ScreenWidth, 0);
-    }
+    std::fill(line, line + ScreenWidth, 0);
+    const int sourceY = (y - top) / scale;
+    if (y < top || sourceY >= rendered.height) return;
+    const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
+    for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
 }
 
 // An event that reaches SDL while it sleeps in SDL_WaitEventTimeout (the close request, say) makes
@@ -156,13 +129,6 @@ WindowHost::RowDigests Digests(const VideoState& video) {
     return digests;
 }
 
-// The software renderer draws into the window's own picture, which stays as it was between two
-// presents: only the rows that changed need drawing again. Other renderers start each frame afresh.
-bool KeepsLastFrame(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(renderer, &info) == 0 && std::string_view(info.name) == "software";
-}
-
 } // namespace
 
 WindowHost::WindowHost() = default;
@@ -175,7 +141,10 @@ bool WindowHost::Open(const WindowSettings& settings) {
     // Xlib sets a title holding more than ASCII (the titles' arrows and accents) only in a UTF-8 locale;
     // C.UTF-8 keeps the C rules for everything else (SDL opens the input method in the player's own).
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's picture is drawn here, scaled by whole numbers, and handed to the desktop as it is
+    // (on X11, in shared memory): no GPU renderer to start, and only the rows that changed are sent. Left
+    // to itself SDL would open a hidden OpenGL window at start to decide.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
         std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n",
                      SDL_WasInit(SDL_INIT_VIDEO) != 0 ? "no desktop found" : SDL_GetError());
@@ -186,20 +155,12 @@ bool WindowHost::Open(const WindowSettings& settings) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window = SDL_CreateWindow("Kovrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                               ScreenHeight * scale, flags);
-    if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer != nullptr)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    ScreenWidth, ScreenHeight);
-    if (texture == nullptr) {
+    if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
         std::fprintf(stderr, "kovrel: cannot open the window (%s)\n", SDL_GetError());
         Close();
         return false;
     }
-    keepsLastFrame = KeepsLastFrame(renderer);
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
-    SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
 
@@ -258,11 +219,7 @@ void WindowHost::Close() {
     if (sound) CloseSpeakerAudio();
     sound = false;
     if (window != nullptr) LetWakeUpArrive();
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     if (SDL_WasInit(0) != 0) SDL_Quit();
 }
@@ -381,9 +338,14 @@ void WindowHost::MouseWarped(int x, int y) {
     pointerMoved = pointerUrgent = false;
     // Best effort: the driver owns the position; never pull the desktop's pointer in from outside.
     if (window == nullptr || SDL_GetMouseFocus() != window) return;
-    int windowX = 0, windowY = 0;
-    SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
-    SDL_WarpMouseInWindow(window, windowX, windowY);
+    // The middle of the screen's pixel, in the window's points.
+    const Placement at = PlaceScreen();
+    int width = 0, height = 0, pointsWide = 0, pointsHigh = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
+    if (width <= 0 || height <= 0) return;
+    const int pixelX = at.left + x * at.scale + at.scale / 2, pixelY = at.top + y * at.scale + at.scale / 2;
+    SDL_WarpMouseInWindow(window, pixelX * pointsWide / width, pixelY * pointsHigh / height);
 }
 
 void WindowHost::SpeakerChanged(unsigned frequency) {
@@ -398,8 +360,10 @@ void WindowHost::VideoModeChanged() {
 
 void WindowHost::PumpEvents() {
     lastPump = Clock::now();
+    // One look at the desktop, then what it queued: SDL_PollEvent would look again for every event.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
 }
 
 void WindowHost::WaitForEvent(std::optional<Clock::time_point> until) {
@@ -463,10 +427,9 @@ void WindowHost::HandleText(const char* utf8) {
         gameInput = PushCharacter(static_cast<std::uint8_t>(c)) || gameInput;
 }
 
-void WindowHost::PointerAt(int x, int y, bool pressed) {
+void WindowHost::PointerAt(int windowX, int windowY, bool pressed) {
     if (!followsDesktop) return;
-    pointerX = std::clamp(x, 0, ScreenWidth - 1);
-    pointerY = std::clamp(y, 0, ScreenHeight - 1);
+    ToScreen(windowX, windowY, pointerX, pointerY);
     pointerMoved = pointerX != MouseDriverX() || pointerY != MouseDriverY();
     pointerUrgent = pointerUrgent || (pressed && pointerMoved);
     gameInput = gameInput || pressed;
@@ -509,26 +472,53 @@ void WindowHost::Present(Clock::time_point now) {
 }
 
 void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
-    const FrameRows rows = ChangedRows(digests);
-    const SDL_Rect changed{0, rows.first, ScreenWidth, rows.last - rows.first + 1};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, &changed, &pixels, &pitch) != 0) return;
-    ComposeFrame(rows, pixels, pitch);
-    SDL_UnlockTexture(texture);
-    if (keepsLastFrame && !mustPresent) {
-        SDL_RenderCopy(renderer, texture, &changed, &changed);
-    } else {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_Surface* picture = SDL_GetWindowSurface(window); // a new one after the window was resized
+    if (picture == nullptr) return;
+    const Placement at = PlaceScreen();
+    const bool whole = mustPresent || !(at == placed);
+    if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return;
+    if (whole) SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 0));
+    const FrameRows rows = whole ? FrameRows{0, ScreenHeight - 1} : ChangedRows(digests);
+    if (Video.mode != VideoMode::Graphics) RenderScreen(rendered);
+    std::array<std::uint32_t, ScreenWidth> line{};
+    for (int y = rows.first; y <= rows.last; ++y) {
+        ComposeLine(y, line.data());
+        PutLine(picture, at, y, line.data());
     }
-    SDL_RenderPresent(renderer);
+    rendered = {}; // text and pictures are seldom shown: their picture is not kept
+    if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
+    const SDL_Rect changed{at.left, at.top + rows.first * at.scale, ScreenWidth * at.scale,
+                           (rows.last - rows.first + 1) * at.scale};
+    if (whole)
+        SDL_UpdateWindowSurface(window);
+    else
+        SDL_UpdateWindowSurfaceRects(window, &changed, 1);
 
     shown = {Video.mode, digests, Video.graphicsPalette, Video.picturePalette};
     shownPointer = CurrentPointer();
+    placed = at;
     mustPresent = false;
     nextPresent = now + presentInterval;
+}
+
+WindowHost::Placement WindowHost::PlaceScreen() const {
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    const int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    return {scale, std::max(0, (width - ScreenWidth * scale) / 2),
+            std::max(0, (height - ScreenHeight * scale) / 2)};
+}
+
+void WindowHost::ToScreen(int windowX, int windowY, int& x, int& y) const {
+    int width = 0, height = 0, pointsWide = 0, pointsHigh = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
+    const Placement at = PlaceScreen();
+    const int pixelX = pointsWide > 0 ? windowX * width / pointsWide : windowX;
+    const int pixelY = pointsHigh > 0 ? windowY * height / pointsHigh : windowY;
+    // Outside the screen (in the black around it) the pointer stays at its edge.
+    x = std::clamp((pixelX - at.left) / at.scale, 0, ScreenWidth - 1);
+    y = std::clamp((pixelY - at.top) / at.scale, 0, ScreenHeight - 1);
 }
 
 WindowHost::PointerShown WindowHost::CurrentPointer() const {
@@ -556,18 +546,39 @@ WindowHost::FrameRows WindowHost::ChangedRows(const RowDigests& digests) const {
     return rows.first <= rows.last ? rows : Whole;
 }
 
-// The frame's rows as the player sees them, with the pointer over them.
-void WindowHost::ComposeFrame(FrameRows rows, void* pixels, int pitch) {
-    const RowsOut out{rows.first, rows.last, static_cast<std::uint32_t*>(pixels), pitch};
+void WindowHost::ComposeLine(int y, std::uint32_t* line) const {
     if (Video.mode == VideoMode::Graphics) {
-        ComposeGraphicsRows(out);
+        const std::array<std::uint32_t, 16> colours = GraphicsColours();
+        const std::uint8_t* source = Video.graphics.data() + y * ScreenWidth;
+        std::transform(source, source + ScreenWidth, line, [&](std::uint8_t i) { return colours[i & 15]; });
     } else {
-        RenderScreen(rendered);
-        ComposeRenderedRows(rendered, out);
-        rendered = {}; // text and pictures are seldom shown: their picture is not kept
+        RenderedLine(rendered, y, line);
     }
     const PointerShown pointer = CurrentPointer();
-    if (pointer.visible) DrawPointer(out, pointer.x, pointer.y);
+    if (pointer.visible && y >= pointer.y && y < pointer.y + PointerHeight)
+        DrawPointerLine(line, y - pointer.y, pointer.x);
+}
+
+void WindowHost::PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const {
+    auto* first = static_cast<std::uint8_t*>(picture->pixels) + (at.top + y * at.scale) * picture->pitch;
+    const int width = ScreenWidth * at.scale;
+    const bool direct = picture->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        picture->format->format == SDL_PIXELFORMAT_ARGB8888;
+    std::vector<std::uint32_t> scaled;
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(first) + at.left;
+    if (!direct) {
+        scaled.resize(static_cast<std::size_t>(width));
+        out = scaled.data();
+    }
+    for (int x = 0; x < ScreenWidth; ++x) std::fill_n(out + x * at.scale, at.scale, line[x]);
+    if (!direct)
+        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, out, width * 4, picture->format->format,
+                          first + at.left * picture->format->BytesPerPixel, picture->pitch);
+    // The same row again for each further pixel of the scale.
+    const int bytes = width * picture->format->BytesPerPixel;
+    for (int k = 1; k < at.scale; ++k)
+        std::memcpy(first + k * picture->pitch + at.left * picture->format->BytesPerPixel,
+                    first + at.left * picture->format->BytesPerPixel, static_cast<std::size_t>(bytes));
 }
 
 } // namespace kovrel

@@ -14,8 +14,7 @@
 #include "platform/video.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace kovrel {
@@ -107,12 +106,21 @@ class WindowHost final : public Host {
     // The desktop's pointer position, which the game sees when it next reads the mouse.
     void PointerAt(int x, int y, bool pressed);
     FrameRows ChangedRows(const RowDigests& digests) const;
-    // The rows of the frame that pixels (one pitch in bytes apart) holds, from the screen and pointer.
-    void ComposeFrame(FrameRows rows, void* pixels, int pitch);
+    // Where the 640 x 480 screen stands in the window's picture: the largest whole scale that fits,
+    // centred, black around it.
+    struct Placement {
+        int scale = 1, left = 0, top = 0;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement PlaceScreen() const;
+    // A point of the window as a point of the screen, inside it.
+    void ToScreen(int windowX, int windowY, int& x, int& y) const;
+    // Row y of the frame as the player sees it, pointer included, in 0xRRGGBB.
+    void ComposeLine(int y, std::uint32_t* line) const;
+    // Row y of the frame into the window's picture, at its scale.
+    void PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const;
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     bool sound = false;
     bool soundTried = false;
 
@@ -123,8 +131,7 @@ class WindowHost final : public Host {
     Clock::time_point lastPump;
     int flightSteps = 0;
 
-    bool keepsLastFrame = false; // only what changed is drawn again (see KeepsLastFrame)
-
+    Placement placed; // where the last frame went
     RenderedScreen rendered;
     // What was last presented: a digest of each row of video memory, and the palettes.
     struct ShownScreen {
