@@ -17,6 +17,7 @@
 #include "lang/lang.h"
 #include "lang/language.h"
 #include "platform/cp437.h"
+#include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/mouse_driver.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     SetDosCurrentDirectory(DataFolder);
     ReadLanguage(argc, argv);
     ReadArguments(argc, argv);
+    SetTextEcho(TextEcho::Off); // the start-up's lines are the canvas's, not the console's
     host.SetPlaces(PlaceChanged);
     host.Start();
     SetHost(&host);

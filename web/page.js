@@ -144,8 +144,8 @@
     let tick = null;
     ticks.port1.onmessage = () => tick && tick();
 
-    // Resolves after the time given, or at once when input comes (if woken by input, or by the tests'
-    // hooks); while the tab is hidden, only when it is shown again.
+    // Resolves after the time given (Infinity: none), or at once when input comes (if woken by input,
+    // or by the tests' hooks); while the tab is hidden, only when it is shown again.
     function sleep(milliseconds, wokenByInput = true) {
         return new Promise((resolve) => {
             const until = performance.now() + milliseconds;
@@ -161,6 +161,7 @@
             sleeper = due;
             sleeperWokenByInput = wokenByInput;
             if (wokenByInput && events.length > 0) return due();
+            if (milliseconds === Infinity) return;
             if (milliseconds >= ShortSleep) {
                 timer = setTimeout(due, milliseconds);
                 return;
@@ -242,9 +243,19 @@
         true,
     );
 
+    // Between two keys the field holds one invisible character, selected: a field with a selection shows
+    // no caret, whose blinking would have the browser draw the page twice a second while the game waits.
+    const Placeholder = "\u200b";
+
+    function restField() {
+        if (deviceTyping) return;
+        keys.value = Placeholder;
+        keys.select();
+    }
+
     function takeText() {
-        const text = keys.value;
-        keys.value = "";
+        const text = keys.value.replaceAll(Placeholder, "");
+        restField();
         if (text) queueText(text);
     }
 
@@ -289,6 +300,7 @@
         else if (!event.isComposing) takeText();
     });
     keys.addEventListener("compositionend", () => (deviceTyping ? followField() : takeText()));
+    keys.addEventListener("focus", restField);
     keys.addEventListener("blur", () => setTimeout(() => exitCode === null && keys.focus({ preventScroll: true })));
 
     // ---- The mouse and taps: positions in 640 x 480, buttons as the DOS driver numbers them. ----
@@ -547,7 +559,7 @@
         return module.UTF8ToString(pointer);
     }
 
-    window.kovrel = {
+    const testHooks = {
         ready: () => module !== null,
         label: () => text(module._kovrel_wait_label()),
         passes: () => module._kovrel_wait_passes(),
@@ -597,6 +609,8 @@
             return base64(new Uint8Array(samples.buffer));
         },
     };
+    // Only a page loaded for a test (?test in its address) offers them.
+    if (new URLSearchParams(location.search).has("test")) window.kovrel = testHooks;
 
     // ---- Start ----
 

@@ -19,6 +19,13 @@ export function findChromium() {
     throw new Error("no chromium on PATH (or set KOVREL_CHROMIUM)");
 }
 
+// The page's address as the tests load it: with ?test, which gives it the hooks they read (window.kovrel).
+export function forTest(url) {
+    const address = new URL(url);
+    address.searchParams.set("test", "");
+    return address.href;
+}
+
 export async function startBrowser(siteFolder) {
     const server = await serve(siteFolder);
     const profile = mkdtempSync(join(tmpdir(), "kovrel-chromium-"));

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { forTest } from "./browser.mjs";
 import { readPng } from "./png.mjs";
 
 export const Seed = 1;
@@ -103,7 +104,7 @@ export async function openPage(browser, url, size = { viewport: Desktop }) {
     await page.emulate({ userAgent: await browser.userAgent(), ...size });
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(url);
+    await page.goto(forTest(url));
     await page.waitForFunction(() => window.kovrel && kovrel.ready(), { timeout: Timeout });
     return { page, errors };
 }

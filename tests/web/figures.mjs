@@ -8,7 +8,7 @@
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
-import { startBrowser } from "./browser.mjs";
+import { forTest, startBrowser } from "./browser.mjs";
 
 const site = resolve(process.argv[2] || "build/web/site");
 const Loads = 5;
@@ -54,7 +54,7 @@ async function loadToTitle({ size, slowed, context, search = "" } = {}) {
         await cdp.send("Network.enable");
         await cdp.send("Network.emulateNetworkConditions", slowed.network);
     }
-    await page.goto(`${chromium.url}${search}`);
+    await page.goto(forTest(`${chromium.url}${search}`));
     const handle = await page.waitForFunction(
         () => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented() && performance.now(),
         { polling: 1, timeout: 120000 },
@@ -90,7 +90,7 @@ await median("page load to the title, first visit");
     for (let i = 0; i < Loads; ++i) {
         const context = await chromium.browser.createBrowserContext();
         const page = await context.newPage();
-        await page.goto(chromium.url);
+        await page.goto(forTest(chromium.url));
         await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title");
         const started = Date.now();
         await Promise.all([page.waitForNavigation(), page.select("#language", "en")]);
@@ -103,7 +103,7 @@ await median("page load to the title, first visit");
 }
 const kept = await chromium.browser.createBrowserContext();
 const first = await kept.newPage();
-await first.goto(chromium.url);
+await first.goto(forTest(chromium.url));
 await first.waitForFunction(async () => navigator.serviceWorker.controller && (await caches.keys()).length === 1);
 await median("page load to the title, again from the service worker's files", { context: kept });
 await kept.close();
@@ -115,7 +115,7 @@ for (const [side, size] of [["upright", Phone], ["on its side", { viewport: { ..
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();
     await page.emulate({ userAgent: await chromium.browser.userAgent(), ...size });
-    await page.goto(chromium.url);
+    await page.goto(forTest(chromium.url));
     await page.waitForFunction(() => window.kovrel && kovrel.ready() && document.body.classList.contains("touch"));
     const keys = await page.evaluate(() =>
         [...document.querySelectorAll(".pad button")].map((b) => [b.dataset.key, b.getBoundingClientRect().width, b.getBoundingClientRect().height]),
@@ -150,7 +150,7 @@ console.log(`an empty page, for comparison: main thread busy ${(await busyShare(
 await blank.close();
 
 const page = await chromium.browser.newPage();
-await page.goto(chromium.url);
+await page.goto(forTest(chromium.url));
 await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title");
 console.log(`waiting at the title: main thread busy ${(await busyShare(page)).toFixed(2)} % of the time`);
 await page.keyboard.press("x");

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { serve } from "../../web/serve.mjs";
-import { startBrowser } from "./browser.mjs";
+import { forTest, startBrowser } from "./browser.mjs";
 import { openPage, waitFor } from "./checkpoints.mjs";
 
 const site = resolve(process.env.KOVREL_SITE || "build/web/site");
@@ -26,7 +26,7 @@ after(async () => {
 
 // The page loaded again in the same browser (the same storage), standing at the main menu.
 async function reload(page, query = "") {
-    await page.goto(`${chromium.url}${query}`);
+    await page.goto(forTest(`${chromium.url}${query}`));
     await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", { timeout: 20000 });
     await page.keyboard.press("x");
     await waitFor(page, () => kovrel.label() === "menu:Menu principal", undefined, "the main menu");
@@ -95,7 +95,7 @@ async function keptWhole(page) {
 
 // The page loaded again, played from the title to the main menu.
 async function playsAgain(page, url) {
-    await page.goto(url);
+    await page.goto(forTest(url));
     await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", { timeout: 20000 });
     await page.keyboard.press("x");
     await waitFor(page, () => kovrel.label() === "menu:Menu principal", undefined, "the main menu");

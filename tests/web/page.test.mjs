@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { startBrowser } from "./browser.mjs";
+import { forTest, startBrowser } from "./browser.mjs";
 import {
     Height, Seed, Timeout, Width, compareCheckpoint, goOnUntil, openPage, pagePoint, play, runReplay, snapshot, waitFor,
 } from "./checkpoints.mjs";
@@ -326,6 +326,18 @@ describe("the speaker", () => {
     });
 });
 
+describe("the tests' hooks", () => {
+    test("are there only on a page loaded for a test", async () => {
+        for (const [url, hooks] of [[chromium.url, false], [forTest(chromium.url), true]]) {
+            const page = await chromium.browser.newPage();
+            await page.goto(url);
+            await page.waitForFunction(() => document.getElementById("loading").hidden, { timeout: Timeout });
+            assert.equal(await page.evaluate(() => "kovrel" in window), hooks, url);
+            await page.close();
+        }
+    });
+});
+
 describe("the seed in the address", () => {
     test("one that is not a 32-bit number is said on the console, and the game plays", async () => {
         const cases = [
@@ -339,7 +351,7 @@ describe("the seed in the address", () => {
             const page = await chromium.browser.newPage();
             const lines = [];
             page.on("console", (message) => lines.push(message.text()));
-            await page.goto(`${chromium.url}?seed=${encodeURIComponent(seed)}`);
+            await page.goto(forTest(`${chromium.url}?seed=${encodeURIComponent(seed)}`));
             await page.waitForFunction(() => window.kovrel && kovrel.ready(), { timeout: Timeout });
             await waitFor(page, () => kovrel.label() === "title", undefined, `the title with ?seed=${seed}`);
             const said = lines.filter((line) => line.includes("?seed="));
@@ -368,6 +380,8 @@ describe("a hidden tab", () => {
         assert.deepEqual(later, { ...hidden, audio: "suspended" }, "while hidden");
 
         await page.bringToFront();
+        // At the main menu the game stands still until something comes: a key it takes.
+        await page.keyboard.press("ArrowDown");
         await waitFor(page, (p) => kovrel.passes() > p, hidden.passes, "the game going on");
         const back = await seen();
         assert.equal(back.audio, "running");

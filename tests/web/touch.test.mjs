@@ -275,8 +275,9 @@ describe("the page's keys and the page on a phone", () => {
         await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
         await waitFor(page, () => kovrel.inputTaken(), undefined, "the keys taken");
         await page.evaluate(() => kovrel.keyLog());
-        const passes = await page.evaluate(() => kovrel.passes());
-        await waitFor(page, (p) => kovrel.passes() > p + 20, passes, "the menu going on");
+        // Ten times the repeat's interval on the page's clock: a key still repeating would have come.
+        const clock = await page.evaluate(() => kovrel.clock());
+        await waitFor(page, (t) => kovrel.clock() > t + 330, clock, "the time of ten repeats");
         assert.equal(await page.evaluate(() => kovrel.keyLog()), "", "keys after the key was let go");
         assert.deepEqual(errors, []);
         await page.browserContext().close();
@@ -305,7 +306,8 @@ describe("the page's keys and the page on a phone", () => {
         assert.deepEqual(moved, { scroll: [0, 0, 0], zoom: 1 });
         const line = await page.$eval("#keyline", (l) => l.getBoundingClientRect().toJSON());
         await page.mouse.click(line.left + line.width / 2, line.top + line.height / 2, { clickCount: 3 });
-        assert.equal(await page.evaluate(() => getSelection().toString()), "", "text selected");
+        // The keyboard's hidden field keeps an invisible character selected, which is no text of the page.
+        assert.equal(await page.evaluate(() => getSelection().toString().replaceAll("\u200b", "")), "", "text selected");
         assert.deepEqual(errors, []);
         await page.browserContext().close();
     });

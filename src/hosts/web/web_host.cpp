@@ -1,6 +1,7 @@
 #include "hosts/web/web_host.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "hosts/web/dom_keys.h"
 #include "platform/crt.h"
@@ -14,8 +15,10 @@ namespace {
 
 constexpr double PresentInterval = 1000.0 / 60;
 constexpr double FlightFrame = 1000.0 / 60;
-// With nothing to show and no input, a wait point sleeps this long between two passes of the game's loop.
-constexpr double IdleWait = 50;
+// While the tests ask the program to go on to a wait point, it looks at least this often whether it
+// stands there.
+constexpr double HoldCheck = 50;
+constexpr double Forever = std::numeric_limits<double>::infinity();
 // Poll is called on every KeyPressed: take the page's events at most this often.
 constexpr double PumpInterval = 1;
 
@@ -58,10 +61,37 @@ void WebHost::WaitPoint(std::string_view label) {
         placeChanged(label);
     }
     HoldIfAsked();
-    const double now = PageNow();
-    // A picture waiting for its frame is shown at the next refresh; otherwise sleep until input comes.
-    WaitForEvent(PresentIfDue(now) ? std::max(nextPresent, now) : now + IdleWait);
+    // The game's loop goes on when input comes, when the moment its clock asked for has come, and once
+    // more after a pass that did something; a picture waiting for its frame is shown at the next refresh.
+    // Otherwise the page has the main thread until then.
+    const bool busy = PassDidSomething() || buttonsPressed != 0 || pressLetGo;
+    const std::optional<std::uint32_t> moment = TakeScreenChangeMoment();
+    const double changeAt = moment ? started + *moment : Forever;
+    for (;;) {
+        const double now = PageNow();
+        const bool waits = PresentIfDue(now);
+        const bool timed = now >= changeAt;
+        if (gameInput || (busy && !waits) || timed) {
+            clockPass = timed && !gameInput && !busy;
+            break;
+        }
+        double until = std::min(changeAt, waits ? nextPresent : Forever);
+        if (holdAsked) until = std::min(until, now + HoldCheck);
+        WaitForEvent(until);
+        if (holdAsked && !waits) break; // to see whether the game stands where the tests asked
+    }
+    gameInput = false; // what came is the game's to see from now on
     waitLabel.clear();
+}
+
+// A pass the clock alone brought drew what the game asked that moment for (the caret): the game says
+// when it wants the next one. After any other pass that drew, the game may go on by itself.
+bool WebHost::PassDidSomething() {
+    const bool did = KeysRead() != keysReadAtWait || mouseGiven || (!clockPass && ScreenChangedSince(shown));
+    keysReadAtWait = KeysRead();
+    mouseGiven = false;
+    clockPass = false;
+    return did;
 }
 
 void WebHost::Delay(unsigned milliseconds) {
@@ -90,7 +120,9 @@ std::uint32_t WebHost::Milliseconds() {
 // Every read until the next wait point sees a press, however short it was.
 void WebHost::MouseRead() {
     Poll();
-    MouseDriverButtons(buttonsHeld | buttonsPressed);
+    const auto buttons = static_cast<std::uint16_t>(buttonsHeld | buttonsPressed);
+    mouseGiven = mouseGiven || buttons != MouseDriverButtonsHeld();
+    MouseDriverButtons(buttons);
     if (buttonsPressed != 0) pressRead = true;
 }
 
@@ -138,7 +170,7 @@ void WebHost::HoldIfAsked() {
     holding = true;
     while (holding) {
         const double now = PageNow();
-        PageSleep(PresentIfDue(now) ? std::max(0.0, nextPresent - now) : IdleWait, false);
+        PageSleep(PresentIfDue(now) ? std::max(0.0, nextPresent - now) : HoldCheck, false);
     }
 }
 
@@ -182,6 +214,7 @@ void WebHost::HandleText(const char* utf8) {
 }
 
 void WebHost::HandleMouse(const PageEvent& event) {
+    gameInput = true;
     MouseDriverMotion(event.x, event.y);
     const auto held = static_cast<std::uint16_t>(event.buttons & 7);
     const auto pressed = static_cast<std::uint16_t>(held & ~buttonsHeld);
@@ -195,6 +228,7 @@ void WebHost::HandleMouse(const PageEvent& event) {
 
 void WebHost::PushKey(DosKey key) {
     if (!PushDosKey(key)) return;
+    gameInput = true;
     passesSinceInput = 0;
     if (!keyLog.empty()) keyLog += ' ';
     keyLog += (key.extended ? "0:" : "") + std::to_string(key.code);

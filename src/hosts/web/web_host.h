@@ -68,7 +68,10 @@ class WebHost final : public Host {
     void PushKey(DosKey key);
     void EndClickPass();
     void HoldIfAsked();
-    // Sleep until input arrives or the time is up, then handle what came.
+    // Whether the pass of the game's loop that ends at this wait point did anything: drew, read a key
+    // or new buttons. Then the game gets another pass once that is shown.
+    bool PassDidSomething();
+    // Sleep until input arrives or the time is up (infinity: until input), then handle what came.
     void WaitForEvent(double until);
     // Presents a changed picture when its frame is due; true while one waits for its frame.
     bool PresentIfDue(double now);
@@ -91,6 +94,10 @@ class WebHost final : public Host {
     int pressPasses = 0;
     bool pressLetGo = false;   // until the next wait point, so that the game sees the release first
     bool keyRepeating = false; // the last key press was a repeat: so is its text
+    bool gameInput = false;    // a key, text or the mouse came since the game's loop last went on
+    bool mouseGiven = false;   // the game read new buttons since the last wait point
+    bool clockPass = false;    // the last wait point ended for the moment the clock asked for alone
+    std::uint32_t keysReadAtWait = 0;
 
     std::string waitLabel;
     PlaceFunction placeChanged;
