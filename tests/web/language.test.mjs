@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { startBrowser } from "./browser.mjs";
+import { forTest, startBrowser } from "./browser.mjs";
 import { Seed, Timeout, compareCheckpoint, goOnUntil, openPage, pagePoint, play, runReplay, snapshot, waitFor } from "./checkpoints.mjs";
 
 const site = resolve(process.env.KOVREL_SITE || "build/web/site");
@@ -106,7 +106,7 @@ describe("the page's language", () => {
             await page.evaluateOnNewDocument((languages) => {
                 Object.defineProperty(navigator, "languages", { get: () => languages });
             }, c.browser);
-            await page.goto(`${chromium.url}${c.address}`);
+            await page.goto(forTest(`${chromium.url}${c.address}`));
             await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", {
                 timeout: Timeout,
             });
@@ -121,7 +121,8 @@ describe("the page's language", () => {
         await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title", {
             timeout: Timeout,
         });
-        assert.equal(new URL(page.url()).search, `?seed=${Seed}&lang=fr`);
+        const search = new URL(page.url()).searchParams;
+        assert.deepEqual([search.get("seed"), search.get("lang")], [String(Seed), "fr"]);
         assert.equal((await ownTexts(page)).fullScreen, "Plein écran");
         await page.close();
     });
