@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "lang/catalogue.h"
 #include "lang/translation.h"
@@ -51,14 +49,13 @@ bool SetLanguage(std::string_view code, std::string& error) {
         return false;
     }
     const std::string path = LanguageFile(code, "kovrel.mo");
-    std::ifstream file(HostPath(path), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file.is_open() || file.bad()) {
+    const std::optional<std::string> bytes = ReadHostFile(HostPath(path));
+    if (!bytes) {
         error = "no catalogue for the language " + std::string(code) + " (" + path + ")";
         return false;
     }
     Catalogue catalogue;
-    if (!ReadCatalogue(bytes, catalogue, error)) {
+    if (!ReadCatalogue(*bytes, catalogue, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -1,7 +1,8 @@
 #include "platform/dos.h"
 
+#include <array>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 namespace kovrel {
@@ -93,8 +94,24 @@ bool FileExists(std::string_view name) {
     const fs::path path = HostPath(name);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) std::fclose(file);
+    return file != nullptr;
+}
+
+std::optional<std::string> ReadHostFile(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return std::nullopt;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string bytes;
+    std::array<char, 4096> block{};
+    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;)
+        bytes.append(block.data(), got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return bytes;
 }
 
 void SetDosRoot(const fs::path& root) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ bool FileExists(std::string_view name);
 
 // The host file that a DOS path names (the same mapping as FindFirst, without wildcards).
 std::filesystem::path HostPath(std::string_view dosPath);
+// The whole of a file of the host; nothing when it cannot be read. The C library's files, not the
+// streams', whose locales the web page would carry for nothing.
+std::optional<std::string> ReadHostFile(const std::filesystem::path& path);
 
 // Where "\" and the current directory are on the host (the scripted host's --root and --dir).
 void SetDosRoot(const std::filesystem::path& root);

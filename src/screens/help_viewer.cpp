@@ -1,7 +1,5 @@
 #include "screens/help_viewer.h"
 
-#include <array>
-#include <fstream>
 #include <string>
 
 #include "lang/lang.h"
@@ -62,15 +60,10 @@ bool DrawHelpCharacter(Pen& pen, char c) {
 }
 
 void DrawHelpFile(const PString& fileName) {
-    std::ifstream file(HostPath(fileName), std::ios::binary);
-    std::array<char, 4096> block{};
+    const std::string text = ReadHostFile(HostPath(fileName)).value_or("");
     Pen pen;
-    while (file) {
-        file.read(block.data(), block.size());
-        const auto got = static_cast<std::size_t>(file.gcount());
-        for (std::size_t i = 0; i < got; ++i)
-            if (!DrawHelpCharacter(pen, block[i])) return;
-    }
+    for (const char c : text)
+        if (!DrawHelpCharacter(pen, c)) return;
 }
 
 } // namespace

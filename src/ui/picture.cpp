@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/dos.h"
@@ -33,8 +31,8 @@ struct ByteCursor {
 };
 
 std::vector<std::uint8_t> ReadWholeFile(const PString& fileName) {
-    std::ifstream file(HostPath(fileName), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadHostFile(HostPath(fileName)).value_or("");
+    return {bytes.begin(), bytes.end()};
 }
 
 void DecodePixels(ByteCursor& in, std::array<std::uint8_t, PixelCount>& pixels) {
