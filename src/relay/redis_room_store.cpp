@@ -361,6 +361,15 @@ void RedisRoomStore::Holder(const std::string& code, std::function<void(std::opt
 
 void RedisRoomStore::Release(const std::function<void()>& done) {
     if (!client_.Up() || rooms_.empty()) return done();
+    // A room being written again after an outage is let go of once Redis has all of it.
+    for (const auto& [code, room] : rooms_)
+        if (room->syncing) {
+            renewal_->timer.expires_after(std::chrono::milliseconds(10));
+            renewal_->timer.async_wait([this, done](boost::system::error_code ec) {
+                if (!ec) Release(done);
+            });
+            return;
+        }
     // Replies come in order: the last let-go answered means every append before it was taken.
     std::vector<std::string> codes;
     for (const auto& [code, room] : rooms_) codes.push_back(code);

@@ -166,13 +166,38 @@ TEST_P(RedisRoomStoreOutage, LosesNoItem) {
         ASSERT_TRUE(server.Start(error)) << error;
     }
     Written(*first);
-    EXPECT_EQ(Stored("OUT1"), (std::vector<std::string>{Items[0], Items[1], Items[2], "last"}));
+    const std::vector<std::string> all{Items[0], Items[1], Items[2], "last"};
+    EXPECT_EQ(Stored("OUT1"), all);
     EXPECT_EQ(Call({"GET", RoomHeaderKey("OUT1")}).text, "header");
     EXPECT_EQ(Call({"GET", RoomHolderKey("OUT1")}).text, first->store.Node());
     EXPECT_EQ(Call({"GET", RoomHeaderKey("OUT2")}).text, "opened meanwhile");
     EXPECT_TRUE(first->lost.empty());
     ASSERT_EQ(first->said.size(), 2u);
     EXPECT_NE(first->said[0].find("new rooms refused"), std::string::npos) << first->said[0];
+}
+
+// A node stopped the moment Redis is back lets go of its rooms only once Redis has all of them.
+TEST_P(RedisRoomStoreOutage, ARoomLetGoOfRightAfterwardsIsWholeForTheNextNode) {
+    ASSERT_TRUE(first->store.Create("OUT1", "header"));
+    first->store.Append("OUT1", Items[0]);
+    Written(*first);
+    if (GetParam().restart) {
+        server.Stop();
+    } else {
+        Call({"CLIENT", "KILL", "TYPE", "normal", "SKIPME", "yes"});
+    }
+    ASSERT_TRUE(RunUntil(io, [&] { return !first->store.Up(); }));
+    first->store.Append("OUT1", Items[1]);
+    if (GetParam().restart) {
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+    }
+    ASSERT_TRUE(RunUntil(io, [&] { return first->store.Up(); }));
+    bool released = false;
+    first->store.Release([&] { released = true; });
+    ASSERT_TRUE(RunUntil(io, [&] { return released; }));
+    ASSERT_EQ(Adopt(*second, "OUT1"), Adoption::Taken);
+    EXPECT_EQ(second->store.Read("OUT1", 0, 10), (std::vector<std::string>{Items[0], Items[1]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RedisRoomStoreOutage,
