@@ -58,18 +58,17 @@ bool StartAsRecorded(const RecordingHeader& header, const char* who) {
 
 std::optional<std::string> ChooseProgramLanguage(const ProgramOptions& options,
                                                  const Environment& environment) {
-    std::string code = options.language;
-    if (code.empty()) {
-        code = ChooseLanguage(WantedLanguages(environment));
-    } else if (!LanguageAvailable(code)) {
-        std::string known;
-        for (const std::string& available : AvailableLanguages())
-            known += (known.empty() ? "" : ", ") + available;
-        return TrUtf8("%s : « %s » n'est pas une langue du jeu (%s)", "--lang", code, known);
-    }
+    const std::string desktop = ChooseLanguage(WantedLanguages(environment));
+    const std::string code = options.language.empty() ? desktop : options.language;
+    // A language the game lacks is refused in the one the desktop speaks.
+    const bool available = LanguageAvailable(code);
     std::string error;
-    if (!SetLanguage(code, error)) std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
-    return std::nullopt;
+    if (!SetLanguage(available ? code : desktop, error))
+        std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
+    if (available) return std::nullopt;
+    std::string known;
+    for (const std::string& language : AvailableLanguages()) known += (known.empty() ? "" : ", ") + language;
+    return TrUtf8("%s : « %s » n'est pas une langue du jeu (%s)", "--lang", code, known);
 }
 
 std::string DriverSearchReport() {

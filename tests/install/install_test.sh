@@ -104,6 +104,7 @@ english_cases=(
     "C.UTF-8|--lang en --scale 0|2||kovrel: --scale: “0” is not a number from 1 to 8"
     "en_GB.UTF-8|--lang fr --bogus|2||kovrel : option inconnue : --bogus"
     "de_DE.UTF-8|--lang de|2||kovrel : --lang : « de » n'est pas une langue du jeu (fr, en)"
+    "en_GB.UTF-8|--lang de|2||kovrel: --lang: “de” is not one of the game's languages (fr, en)"
 )
 for case in "${english_cases[@]}"; do
     IFS='|' read -r locale arguments code out err <<<"$case"
