@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "lang/lang.h"
+#include "lang/language.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/video.h"
 #include "records/records.h"
@@ -115,6 +119,31 @@ TEST(MissileInfo, WeaponTableWithItsYenSigns) {
     // The last row's line ends inside the frame.
     EXPECT_EQ(GetPixel(300, 370), LightGreen);
     EXPECT_EQ(GetPixel(300, 410), Red);
+}
+
+// Each heading stands alone in its column, a blank cell before the next one, in every language: closer,
+// two headings read as one word.
+TEST(MissileInfo, EachHeadingStandsApartFromTheNext) {
+    SetDosCurrentDirectory(KOVREL_GAME_DIR);
+    const std::vector<std::pair<const char*, int>> headings = {
+        {"Nom", 72}, {"Force", 252}, {"Rayon", 302}, {"Poids", 352}, {"Prix", 402}, {"Remarques", 452}};
+    for (const std::string_view language : AvailableLanguages()) {
+        StartGraphicsForTest();
+        std::string error;
+        ASSERT_TRUE(SetLanguage(language, error)) << error;
+        FillWeaponTable();
+        CaptureHost host("key:missiles");
+        MissileInfoScreen();
+        ASSERT_TRUE(host.captured);
+        for (const auto& [french, x] : headings) {
+            const std::string heading = Tr(french);
+            EXPECT_EQ(ScreenText(x, 120, static_cast<int>(heading.size()) + 1, LightGreen),
+                      Utf8FromCp437(heading) + " ")
+                << language;
+        }
+    }
+    std::string error;
+    SetLanguage(French, error);
 }
 
 } // namespace kovrel
