@@ -151,6 +151,14 @@ bool ReadValue(const Word& word, Settings& s) {
     return true; // a word of a later program
 }
 
+// The name the game gives player i, in French or in the language it plays in. Kept in French, it
+// follows the language of the game the settings start: a game in another language shows its own.
+PString OwnName(int i, bool translated) {
+    constexpr std::string_view Pattern = "Joueur %s";
+    const std::array<std::string, 1> number = {std::to_string(i + 1)};
+    return translated ? Tr(Pattern, i + 1) : Compose(Pattern, number);
+}
+
 } // namespace
 
 Settings CurrentSettings() {
@@ -160,7 +168,7 @@ Settings CurrentSettings() {
     s.cumulate = Options.cumulate == 1;
     for (int line = 0; line < OptionLineCount; ++line) At(s.choices, line) = OptionChoice(line);
     for (int i = 0; i < MaxPlayers; ++i) {
-        At(s.names, i) = Players[i].name;
+        At(s.names, i) = Players[i].name == OwnName(i, true) ? OwnName(i, false) : Players[i].name;
         At(s.human, i) = Players[i].human == 1;
     }
     return s;
@@ -206,7 +214,7 @@ void ApplySettings(const Settings& s) {
     Options.cumulate = s.cumulate ? 1 : 0;
     for (int line = 0; line < OptionLineCount; ++line) SetOptionChoice(line, At(s.choices, line));
     for (int i = 0; i < MaxPlayers; ++i) {
-        Players[i].name = At(s.names, i);
+        Players[i].name = At(s.names, i) == OwnName(i, false) ? OwnName(i, true) : At(s.names, i);
         Players[i].human = At(s.human, i) ? 1 : 0;
         PlayerNameItems[i].text = Players[i].name;
         ResetPlayer(i);

@@ -136,6 +136,41 @@ TEST(Settings, AChangeIsReportedOnceAndOnlyAfterTheStart) {
     EXPECT_FALSE(SettingsChanged()) << "reported twice";
 }
 
+// A player's name left as the game gave it is kept as the game's French gives it, and shown in the
+// language of the next game: English settings do not start a French game with "Player 2".
+TEST(Settings, TheGamesOwnNamesFollowTheLanguage) {
+    // From the main menu, the first player renamed, then quit: by the places' kinds, in any language.
+    const std::string rename = "key Space\nawait menu:\n" + KeyTimes("Down", 2) +
+                               "key Enter\nawait list:\nkey Enter\nawait input:\n" +
+                               KeyTimes("Backspace", 8) +
+                               "keys Zoé\nkey Enter\nawait message:\nkey Enter\nawait menu:\nkey Esc\n"
+                               "await message:\nkey Left\nkey Enter\n";
+    const auto in = [](const char* language) {
+        ReplayOptions options;
+        options.language = language;
+        return options;
+    };
+    std::optional<std::string> kept;
+    {
+        const StartedWith started("");
+        ASSERT_EQ(RunReplay(rename, in("en")), 0);
+        EXPECT_EQ(Players[1].name, "Player 2");
+        kept = SettingsChanged();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find(" names=Zoé,Joueur%202,Joueur%203,"), std::string::npos) << *kept;
+    for (const auto& [language, second] : {std::pair{"fr", "Joueur 2"}, {"en", "Player 2"}}) {
+        const StartedWith started(*kept);
+        ASSERT_EQ(
+            RunReplay("key Space\nawait menu:\nkey Esc\nawait message:\nkey Left\nkey Enter\n", in(language)),
+            0);
+        EXPECT_EQ(Players[0].name, Dos("Zoé")) << language;
+        EXPECT_EQ(Players[1].name, second) << language;
+        EXPECT_EQ(PlayerNameItems[1].text, second) << language;
+        EXPECT_FALSE(SettingsChanged()) << language;
+    }
+}
+
 // The replay starts with the settings the log notes: without them it leaves the recorded game.
 TEST(Settings, ARecordingNotesThemAndItsReplayStartsWithThem) {
     const std::string script = "key Space\nawait menu:Menu principal\n" + KeyTimes("Down", 6) +
