@@ -155,6 +155,29 @@ TEST_F(WindowMouse, AWaitPointEndsForAKeyAndForTheMomentTheClockAskedFor) {
     });
 }
 
+// A screen that waits for a key alone never reads the mouse: the pointer's moves bring it one pass,
+// and then it waits for what comes next rather than going round and round.
+TEST_F(WindowMouse, MovesTheGameNeverReadsBringOnePassThenAWait) {
+    UnderHost(host, [&] {
+        host.WaitPoint("title"); // the first pass drew the screen
+        PushMotion(300, 200);
+        host.WaitPoint("title");
+        const SDL_TimerID late = SDL_AddTimer(
+            300,
+            [](Uint32, void*) -> Uint32 {
+                SDL_Event key{};
+                key.type = SDL_KEYDOWN;
+                key.key.keysym.sym = SDLK_F1;
+                SDL_PushEvent(&key);
+                return 0;
+            },
+            nullptr);
+        host.WaitPoint("title");
+        SDL_RemoveTimer(late);
+        EXPECT_FALSE(KeyboardEmpty()) << "the wait point went on without a key";
+    });
+}
+
 } // namespace
 
 } // namespace kovrel

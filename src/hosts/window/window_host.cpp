@@ -250,14 +250,21 @@ void WindowHost::WaitPoint(std::string_view label) {
         }
         const bool waits = pictureWaits || FrameChanged();
         if (!waits) OpenSoundOnce();
-        const bool moved = pointerMoved && now >= nextMotion && !waits;
+        // A pass for the pointer's moves alone, no oftener than the game is handed them, whether or not
+        // it reads the mouse (the title screen does not).
+        const bool moved = pointerMovedAgain && now >= std::max(nextMotion, nextMotionPass) && !waits;
         const bool timed = changeAt && now >= *changeAt;
         if (gameInput || moved || (busy && !waits) || timed) {
             clockPass = timed && !gameInput && !moved && !busy;
+            if (moved) {
+                pointerMovedAgain = false;
+                nextMotionPass = now + MotionSpacing;
+            }
             break;
         }
         std::optional<Clock::time_point> until = changeAt;
-        if (pointerMoved) until = std::min(until.value_or(Clock::time_point::max()), nextMotion);
+        if (pointerMovedAgain)
+            until = std::min(until.value_or(Clock::time_point::max()), std::max(nextMotion, nextMotionPass));
         if (waits) until = std::min(until.value_or(Clock::time_point::max()), nextPresent);
         WaitForEvent(until);
     }
@@ -320,7 +327,7 @@ void WindowHost::MouseRead() {
     const auto now = Clock::now();
     if (pointerMoved && (pointerUrgent || now >= nextMotion)) {
         MouseDriverMotion(pointerX, pointerY);
-        pointerMoved = pointerUrgent = false;
+        pointerMoved = pointerUrgent = pointerMovedAgain = false;
         nextMotion = now + MotionSpacing;
         mouseGiven = true;
     }
@@ -335,7 +342,7 @@ void WindowHost::MouseWarped(int x, int y) {
     // The driver moved the pointer: where the desktop's was is of no more use to the game.
     pointerX = x;
     pointerY = y;
-    pointerMoved = pointerUrgent = false;
+    pointerMoved = pointerUrgent = pointerMovedAgain = false;
     // Best effort: the driver owns the position; never pull the desktop's pointer in from outside.
     if (window == nullptr || SDL_GetMouseFocus() != window) return;
     // The middle of the screen's pixel, in the window's points.
@@ -431,6 +438,7 @@ void WindowHost::PointerAt(int windowX, int windowY, bool pressed) {
     if (!followsDesktop) return;
     ToScreen(windowX, windowY, pointerX, pointerY);
     pointerMoved = pointerX != MouseDriverX() || pointerY != MouseDriverY();
+    pointerMovedAgain = pointerMovedAgain || pointerMoved;
     pointerUrgent = pointerUrgent || (pressed && pointerMoved);
     gameInput = gameInput || pressed;
 }

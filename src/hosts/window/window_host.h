@@ -157,11 +157,13 @@ class WindowHost final : public Host {
     // at once, a move no sooner than MotionSpacing after the last one the game was given.
     bool followsDesktop = true;
     int pointerX = 0, pointerY = 0;
-    bool pointerMoved = false;  // the game has not seen the desktop's pointer where it is
-    bool pointerUrgent = false; // ... and a button went down or up there
-    Clock::time_point nextMotion;
-    bool mouseGiven = false; // the game read a new position or buttons since the last wait point
-    bool clockPass = false;  // the last wait point ended for the moment the game's clock asked for alone
+    bool pointerMoved = false;        // the game has not seen the desktop's pointer where it is
+    bool pointerUrgent = false;       // ... and a button went down or up there
+    bool pointerMovedAgain = false;   // ... and it moved since the last pass it brought
+    Clock::time_point nextMotion;     // the next move handed to the game, no sooner
+    Clock::time_point nextMotionPass; // the next pass the pointer's moves alone bring, no sooner
+    bool mouseGiven = false;          // the game read a new position or buttons since the last wait point
+    bool clockPass = false; // the last wait point ended for the moment the game's clock asked for alone
     // What the game had at the last wait point, to tell whether its last pass did anything.
     std::uint32_t keysReadAtWait = 0;
     PointerShown driverAtWait;
