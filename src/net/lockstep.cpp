@@ -45,6 +45,7 @@ LockstepHost::LockstepHost(Host& inner, Link& link, Role role, int machine, Lock
 
 void LockstepHost::Begin() {
     Receive();
+    while (speaking_ && !link_.Connected()) WaitForLog(); // what it plays now could not reach the room
     if (speaking_) WriteGrants(false);
     if (speaking_ && calls_ - spokeUntil_ >= CallsPerMark) Send(calls_);
     const std::uint64_t call = calls_ + 1;
@@ -57,11 +58,13 @@ void LockstepHost::Begin() {
             speaking_ = false;
             StartFrame(FrameKind::Report, calls_);
         }
-        if (mine && covered_ >= calls_ && (stream_.empty() || stream_.front().index > calls_)) {
+        // The log says what this call brings (a machine that comes back plays even its own past from
+        // it); a machine speaks only where the log ends.
+        if (Covered(call)) break;
+        if (mine && covered_ >= calls_) {
             TakeOver();
             break;
         }
-        if (Covered(call)) break;
         WaitForLog();
     }
     calls_ = call;
@@ -103,6 +106,7 @@ std::string LockstepHost::Refusal(const Candidate& next) {
 
 // The referee plays the next frame that continues the log from the machine that speaks there.
 bool LockstepHost::TakeCandidate() {
+    if (hooks_.frontier) hooks_.frontier();
     while (!candidates_.empty()) {
         Candidate next = std::move(candidates_.front());
         candidates_.pop_front();
@@ -137,19 +141,36 @@ void LockstepHost::DropCandidate(std::string_view reason) {
 }
 
 void LockstepHost::WaitForLog() {
-    if (role_ == Role::Machine && !out_.entries.empty()) Send(calls_);
+    if (!link_.Connected() && hooks_.reconnect) hooks_.reconnect();
+    if (role_ == Role::Machine && !speaking_ && !out_.entries.empty()) Send(calls_);
     const InputMark before = MarkInput();
-    link_.Wait(WaitSpell);
+    Closable([this] { link_.Wait(WaitSpell); });
     const bool escape = TakeBackInput(before);
     Receive();
-    if (escape && role_ == Role::Machine && hooks_.confirmLeave) {
-        const InputMark box = MarkInput();
-        const bool leave = hooks_.confirmLeave();
-        TakeBackInput(box);
-        if (leave) {
-            Leave();
-            throw ProgramExit{0};
-        }
+    if (escape) AskToLeave();
+}
+
+// Esc on a machine that does not speak: the box that asks whether to leave the room.
+void LockstepHost::AskToLeave() {
+    if (role_ != Role::Machine || !hooks_.confirmLeave) return;
+    const InputMark box = MarkInput();
+    bool leave = false;
+    Closable([&] { leave = hooks_.confirmLeave(); });
+    TakeBackInput(box);
+    if (!leave) return;
+    Leave();
+    throw ProgramExit{0};
+}
+
+// The real host may end the program in what it does here (the window was closed): the machine leaves
+// the room, and its own recording says so.
+template <typename Call> void LockstepHost::Closable(Call call) {
+    try {
+        call();
+    } catch (const ProgramExit& exit) {
+        NoteOwn(EntryKind::Close, exit.code, 0);
+        Leave();
+        throw;
     }
 }
 
@@ -277,6 +298,10 @@ void LockstepHost::Handle(const std::string& message) {
     } else if (verb == "differs" && head.words.size() >= 2) {
         if (ReadWhole(head.words[1], 1, MaxMachines) == static_cast<std::uint64_t>(machine_))
             throw NetRestart{};
+    } else if (verb == "welcome") { // connected again: what the room may not have got goes again
+        const auto machine = head.words.size() == 5 ? ReadWhole(head.words[3], 1, MaxMachines) : std::nullopt;
+        if (machine && !speaking_) machine_ = static_cast<int>(*machine); // a watcher comes back as another
+        for (const auto& [mark, frame] : unacked_) link_.Send(frame);
     } else if (verb == "bye") {
         throw NetClosed{std::string(ReadHead(message, 1).rest)};
     }
@@ -314,6 +339,7 @@ void LockstepHost::AddLogFrame(const GameFrame& frame) {
                           return seat.own && seat.change.index <= echoed;
                       });
     if (lost) throw NetRestart{}; // the room did not take what this machine played: it plays the log's
+    while (!unacked_.empty() && unacked_.front().first <= frame.mark) unacked_.pop_front();
     if (frame.mark > covered_) {
         covered_ = frame.mark;
         marks_.push_back(frame.mark);
@@ -329,13 +355,7 @@ void LockstepHost::CheckEcho(const RecordedEntry& entry) {
 
 template <typename Call> void LockstepHost::Forward(Call call) {
     const InputMark before = MarkInput();
-    try {
-        call();
-    } catch (const ProgramExit& exit) { // the window was closed: this machine leaves the room
-        NoteOwn(EntryKind::Close, exit.code, 0);
-        Leave();
-        throw;
-    }
+    Closable(call);
     if (!speaking_) {
         Listen(before);
         return;
@@ -346,16 +366,7 @@ template <typename Call> void LockstepHost::Forward(Call call) {
 // What the desktop gave a listener goes back out, and the log's input for this call goes in; Esc
 // opens the box that asks whether to leave.
 void LockstepHost::Listen(const InputMark& before) {
-    const bool escape = TakeBackInput(before);
-    if (escape && role_ == Role::Machine && hooks_.confirmLeave) {
-        const InputMark box = MarkInput();
-        const bool leave = hooks_.confirmLeave();
-        TakeBackInput(box);
-        if (leave) {
-            Leave();
-            throw ProgramExit{0};
-        }
-    }
+    if (TakeBackInput(before)) AskToLeave();
     ApplyStream();
 }
 
@@ -419,7 +430,11 @@ bool LockstepHost::Fast() const {
 
 void LockstepHost::Send(std::uint64_t mark) {
     out_.mark = mark;
-    if (!replaying_) link_.Send(FrameText(out_));
+    if (!replaying_) {
+        std::string text = FrameText(out_);
+        if (role_ == Role::Machine && out_.kind == FrameKind::Stream) unacked_.emplace_back(mark, text);
+        link_.Send(std::move(text));
+    }
     if (speaking_) spokeUntil_ = mark;
     std::int64_t clock = out_.clock;
     for (const RecordedEntry& entry : out_.entries)

@@ -31,6 +31,10 @@ class Link {
     // Waits at most milliseconds for a message, keeping the machine alive meanwhile: its screen
     // presents and the desktop's events are taken (the close button ends the program from here).
     virtual void Wait(unsigned milliseconds) = 0;
+    // False while the connection is down.
+    virtual bool Connected() const { return true; }
+    // Connects again (to the same relay or another it knows of), with first as the first message.
+    virtual void Reconnect(const std::string& /*first*/) {}
 };
 
 // What the place the machine runs in does for it.
@@ -44,8 +48,12 @@ struct LockstepHooks {
     std::function<void(std::string_view lines)> recording;
     // Who speaks, or whom the room waits for, changed.
     std::function<void()> changed;
+    // The link is down: connect again (the caller says how often it tries).
+    std::function<void()> reconnect;
     // Referee: may this machine write this seat change? (The relay asked for it.)
     std::function<bool(const SeatChange& change, int machine)> seatAllowed;
+    // Referee: it stands between two calls where the log ends (its own seat changes may go in).
+    std::function<void()> frontier;
     // Referee: a frame, or its rest, was not taken; why, in one line.
     std::function<void(int machine, std::string_view reason)> refused;
 };
@@ -140,6 +148,8 @@ class LockstepHost final : public Host {
     std::string Refusal(const Candidate& next);
     void DropCandidate(std::string_view reason);
     void WaitForLog();
+    void AskToLeave();
+    template <typename Call> void Closable(Call call);
     void TakeOver();
     void WriteGrants(bool currentSeatToo);
     void NoteMachine(const std::string& message);
@@ -187,7 +197,8 @@ class LockstepHost final : public Host {
     // What this machine speaks and has not yet seen come back in the log.
     std::deque<RecordedEntry> unechoed_;
     std::uint64_t spokeUntil_ = 0;
-    std::vector<SeatChange> grants_; // asked for by the relay, not yet written
+    std::vector<SeatChange> grants_;                            // asked for by the relay, not yet written
+    std::deque<std::pair<std::uint64_t, std::string>> unacked_; // frames sent, by mark, not yet in the log
 
     // What goes out next: the speaker's stream, a listener's report, the referee's log.
     GameFrame out_;

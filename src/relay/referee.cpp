@@ -52,6 +52,7 @@ int Referee::Run(Host& inner, const std::function<void(std::string_view lines)>&
     hooks.seatAllowed = [this](const SeatChange& change, int machine) {
         return SeatAllowed(change, machine);
     };
+    hooks.frontier = [this] { Act(); };
     hooks.refused = [this](int machine, std::string_view reason) {
         channel_.send("refused " + Number(static_cast<std::uint64_t>(machine)) + " " + std::string(reason));
     };
@@ -100,6 +101,7 @@ std::optional<std::string> Referee::Take() {
 
 // The core waits between two calls, where the log ends: the referee's own seat changes go in here.
 void Referee::Wait(unsigned milliseconds) {
+    if (channel_.open && !channel_.open()) throw NetClosed{"the relay has gone"};
     Act();
     if (forCore_.empty()) channel_.wait(milliseconds);
 }
@@ -156,6 +158,7 @@ void Referee::FromMachine(int machine, std::string_view message) {
     if (message == "again\n" || message == "again") {
         state.reports.clear();
         state.matched = 0;
+        state.through = 0;
         state.differs = false;
         return;
     }
@@ -177,6 +180,7 @@ void Referee::FromMachine(int machine, std::string_view message) {
         return;
     }
     Report report;
+    report.base = frame.base;
     report.mark = frame.mark;
     for (const RecordedEntry& entry : frame.entries)
         if (entry.kind == EntryKind::Hash) report.hashes.push_back(entry);
@@ -275,7 +279,12 @@ void Referee::CompareOne(int machine, Machine& state) {
                                                               return change.index < index;
                                                           }) -
                                          own.begin());
+            state.through = report.base;
         }
+        // Reports lost on a connection that dropped: the comparison takes up after what they covered.
+        if (report.base != state.through)
+            while (state.matched < own.size() && own[state.matched].index <= report.base) ++state.matched;
+        state.through = report.mark;
         for (const RecordedEntry& entry : report.hashes) {
             const bool missed = state.matched < own.size() && own[state.matched].index < entry.index;
             const bool same = state.matched < own.size() && own[state.matched].index == entry.index &&

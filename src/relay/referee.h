@@ -38,6 +38,7 @@ std::optional<std::string> TakeChannelMessage(std::string& buffer, bool& broken)
 // The relay's side of the pipe, as the referee sees it.
 struct RefereeChannel {
     std::function<std::optional<std::string>()> take; // never waits
+    std::function<bool()> open;                       // false once the relay has gone
     std::function<void(unsigned milliseconds)> wait;  // for the next message
     std::function<void(std::string message)> send;
 };
@@ -59,14 +60,15 @@ class Referee final : public Link {
   private:
     struct Report {
         std::vector<RecordedEntry> hashes;
-        std::uint64_t mark = 0;
+        std::uint64_t base = 0, mark = 0;
     };
     struct Machine {
         bool here = false;
         bool player = false;
         std::vector<int> lastSeats; // the seats it held when they went
         std::deque<Report> reports;
-        std::size_t matched = 0; // the referee's hash changes it has matched
+        std::size_t matched = 0;   // the referee's hash changes it has matched
+        std::uint64_t through = 0; // the call its last report went to
         bool differs = false;
         bool resumed = false; // known from the log of a room taken over, not yet reported here
     };

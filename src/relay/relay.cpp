@@ -350,9 +350,10 @@ void Relay::FromReferee(const std::string& code, std::string_view message, Relay
             MemberLeft(*room, *member, true, now);
         }
     } else if (verb == "refused") {
+        const MessageHead refused = ReadHead(message, 2);
         world_.Note("relay: room " + code + ", machine " +
-                    std::string(head.words.size() > 1 ? head.words[1] : "?") +
-                    ": dropped: " + std::string(head.rest));
+                    std::string(refused.words.size() > 1 ? refused.words[1] : "?") +
+                    ": dropped: " + std::string(refused.rest));
     }
 }
 

@@ -104,14 +104,19 @@ std::string OpenerHeader(std::uint32_t seed) {
     SetFixedSeed(true, header.header.seed);
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
     SetRecordsText(StateJson);
-    Referee referee({[&] { return channel.Take(); }, [&](unsigned ms) { channel.Wait(ms); },
+    Referee referee({[&] { return channel.Take(); }, [&] { return channel.Open(); },
+                     [&](unsigned ms) { channel.Wait(ms); },
                      [&](const std::string& message) { channel.Send(message); }},
                     HumanSeats);
-    std::string recording = HeaderText(header.header);
+    // Written as it goes: a room that does not end in time keeps what its referee played.
+    std::ofstream recording(out, std::ios::binary);
+    recording << HeaderText(header.header) << std::flush;
     HeadlessHost inner;
-    referee.Run(
-        inner, [&recording](std::string_view lines) { recording += lines; }, KovrelMain);
-    WriteFile(out, recording);
+    try {
+        referee.Run(
+            inner, [&recording](std::string_view lines) { recording << lines << std::flush; }, KovrelMain);
+    } catch (const NetClosed&) { // the relay has gone: the game so far is the room's
+    }
     ::_exit(0);
 }
 
@@ -128,13 +133,16 @@ struct Peer {
     bool welcomed = false;
 };
 
-void WriteFramed(int fd, std::string_view message) {
-    const std::string framed = ChannelMessage(message);
-    for (std::string_view left = framed; !left.empty();) {
+void WriteAll(int fd, std::string_view bytes) {
+    for (std::string_view left = bytes; !left.empty();) {
         const ssize_t n = ::write(fd, left.data(), left.size());
         if (n <= 0) return;
         left.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+void WriteFramed(int fd, std::string_view message) {
+    WriteAll(fd, ChannelMessage(message));
 }
 
 class PipeWorld final : public RelayWorld {
@@ -145,6 +153,7 @@ class PipeWorld final : public RelayWorld {
         Peer& peer = machines[connection];
         if (!peer.open) return;
         peer.welcomed = peer.welcomed || message.starts_with("welcome");
+        if (message.starts_with("grant ")) grantsQueued.push_back(message);
         if (peer.held)
             peer.heldBack.push_back(std::move(message));
         else
@@ -182,6 +191,7 @@ class PipeWorld final : public RelayWorld {
     std::map<ConnectionId, Peer> machines;
     std::map<std::string, Peer> referees;
     std::vector<std::string> notes;
+    std::vector<std::string> grantsQueued; // sent to any machine: every one hears of each grant
     std::string code;
     std::uint64_t logMark = 0; // how far the log goes
 
@@ -208,6 +218,8 @@ PipeRoomResult PlayPipeRoom(const std::vector<PipeMachine>& machines, std::uint3
     // A machine that has gone while a message was on its way to it is no signal to stop.
     const auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
     settings.build = ThisBuild(KOVREL_GAME_DIR);
+    // The scripted host's clock is virtual: its machines send as fast as the processor lets them.
+    settings.messagesPerSecond = 1 << 30;
     MemoryRoomStore store;
     PipeWorld world(dir);
     Relay relay(store, world, settings);
@@ -238,19 +250,29 @@ PipeRoomResult PlayPipeRoom(const std::vector<PipeMachine>& machines, std::uint3
     enter(0);
 
     for (;;) {
-        // Those who join at once are in: the opener begins.
-        bool joinersIn = true;
-        for (std::size_t i = 1; i < entered; ++i)
-            joinersIn = joinersIn && (machines[i].after != 0 || world.machines[i + 1].welcomed);
         while (entered < machines.size() && !world.code.empty() &&
                (machines[entered].after == 0 || world.logMark >= machines[entered].after))
             enter(entered);
+        // Those who join at once are in, and the players among them have been given their seats (which
+        // the opener writes once it plays): the opener begins, and the game reaches their screens only
+        // when they hold them.
+        bool joinersIn = true;
+        for (std::size_t i = 1; i < entered; ++i) {
+            const std::string machine = " " + std::to_string(i + 1) + "\n";
+            const bool seated =
+                machines[i].watch || std::any_of(world.grantsQueued.begin(), world.grantsQueued.end(),
+                                                 [&](const std::string& g) { return g.ends_with(machine); });
+            joinersIn = joinersIn && (machines[i].after != 0 || (world.machines[i + 1].welcomed && seated));
+        }
         Peer& opener = world.machines[1];
         if (opener.held && joinersIn && entered > 0 &&
             (entered == machines.size() || machines[entered].after != 0)) {
+            // In one write, so that the opener has it all when its welcome comes.
             opener.held = false;
-            for (const std::string& message : opener.heldBack) WriteFramed(opener.fd, message);
+            std::string framed;
+            for (const std::string& message : opener.heldBack) framed += ChannelMessage(message);
             opener.heldBack.clear();
+            WriteAll(opener.fd, framed);
         }
 
         std::vector<pollfd> ready;
