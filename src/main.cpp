@@ -13,6 +13,8 @@
 #include "hosts/window/window_host.h"
 #include "lang/lang.h"
 #include "lang/language.h"
+#include "netplay/network_launch.h"
+#include "netplay/referee_process.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -66,6 +68,12 @@ int main(int argc, char** argv) {
         std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
         return 0;
     }
+    if (options.referee) return RunRefereeProcess(HostPath(""), options.refereeRecording);
+    if (const auto problem = NetworkOptionsProblem(options)) {
+        std::fprintf(stderr, "%s\n%s", TrUtf8("%s : %s", "kovrel", *problem).c_str(), UsageText().c_str());
+        return ExitUsage;
+    }
+    const bool network = WantsNetworkGame(options);
     Recording recording;
     GameStart start;
     const fs::path settingsFile = SettingsFile();
@@ -84,6 +92,13 @@ int main(int argc, char** argv) {
     SetRecordsText(StateJson);
     // The start-up's text screen stays off the terminal unless the game ends on it.
     SetTextEcho(TextEcho::Kept);
+    if (network) {
+        const int status =
+            PlayNetworkFromCommandLine(host, options, start, HostPath(""), ProgramFile(argv[0]));
+        SetHost(nullptr);
+        host.Close();
+        return status;
+    }
     if (!options.replay.empty()) {
         host.SetTitles(WindowTitle);
     } else {

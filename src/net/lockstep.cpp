@@ -13,10 +13,9 @@ namespace {
 // A listener with more marks than this past the call it plays has fallen behind: it plays without
 // pacing until it has caught up.
 constexpr std::size_t FramesBehindLimit = 3;
-// A speaker sends at most one frame in so many milliseconds, and marks an idle wait point loop every
-// so many passes; a long stretch of calls without either is marked all the same.
+// In a flight or a delay a speaker sends at most one frame in so many milliseconds; a long stretch of
+// calls without either is marked all the same.
 constexpr std::uint32_t SendInterval = 8;
-constexpr int IdleWaitPointsPerMark = 32;
 constexpr std::uint64_t CallsPerMark = 4096;
 // A listener that catches up sends its hashes so many at a time.
 constexpr std::size_t ReportBatch = 64;
@@ -441,7 +440,6 @@ void LockstepHost::Send(std::uint64_t mark) {
         if (entry.kind == EntryKind::Clock) clock = entry.a;
     out_ = GameFrame{out_.kind, mark, clock, {}, {}, mark};
     if (role_ == Role::Machine) lastSend_ = inner_.Milliseconds();
-    waitPointsUnsent_ = 0;
 }
 
 void LockstepHost::StartFrame(FrameKind kind, std::uint64_t base) {
@@ -468,8 +466,8 @@ void LockstepHost::Poll() {
 void LockstepHost::WaitPoint(std::string_view label) {
     Begin();
     if (speaking_) {
-        if (++waitPointsUnsent_ >= IdleWaitPointsPerMark || !out_.entries.empty() || !out_.seats.empty())
-            SendIfDue(calls_ - 1);
+        // All it has goes before the host stands here, which may be long: the others see what it sees.
+        if (calls_ - 1 > spokeUntil_ && calls_ - 1 >= out_.base) Send(calls_ - 1);
         NoteHash(label);
         Forward([this, label] {
             const std::uint32_t start = inner_.Milliseconds();

@@ -203,7 +203,6 @@ class LockstepHost final : public Host {
     // What goes out next: the speaker's stream, a listener's report, the referee's log.
     GameFrame out_;
     std::uint32_t lastSend_ = 0;
-    int waitPointsUnsent_ = 0;
     int flightSteps_ = 0;
     bool reportDue_ = false;
     bool logHashHere_ = false; // the log changed its hash at this wait point

@@ -20,7 +20,7 @@ using OptionEffect = Reason (*)(ProgramOptions&, std::string_view value);
 struct OptionEntry {
     std::string_view name;
     std::string_view value; // what the option takes, as the usage names it; empty: a flag
-    std::string_view help;
+    std::string_view help;  // empty: an option for the program's own use, left out of the usage
     OptionEffect effect;
 };
 
@@ -39,6 +39,13 @@ Reason NotANumber(std::string_view option, std::string_view value, std::uint64_t
 // A flag's effect: it sets its field.
 template <bool ProgramOptions::*Flag> Reason SetFlag(ProgramOptions& options, std::string_view) {
     options.*Flag = true;
+    return std::nullopt;
+}
+
+// A text taken as it is (an address, a name: what they name is looked at where they are used).
+Reason SetText(std::string_view option, std::string_view value, std::string& text) {
+    if (value.empty()) return TrUtf8("%s attend une valeur", option);
+    text = value;
     return std::nullopt;
 }
 
@@ -87,14 +94,59 @@ constexpr auto Options = std::to_array<OptionEntry>({
      [](ProgramOptions& o, std::string_view value) { return SetFileName("--record", value, o.record); }},
     {"--replay", TrLater("FICHIER"), TrLater("rejouer la partie enregistrée dans FICHIER"),
      [](ProgramOptions& o, std::string_view value) { return SetFileName("--replay", value, o.replay); }},
+    {"--host", "", TrLater("ouvrir une partie en réseau, que d'autres rejoignent"),
+     SetFlag<&ProgramOptions::host>},
+    {"--relay", TrLater("ADRESSE[:PORT]"),
+     TrLater("avec --host, l'ouvrir sur ce relais plutôt que dans le programme"),
+     [](ProgramOptions& o, std::string_view value) { return SetText("--relay", value, o.relay); }},
+    {"--listen", TrLater("ADRESSE[:PORT]"),
+     TrLater("avec --host, écouter là (0.0.0.0:8470 sans cette option)"),
+     [](ProgramOptions& o, std::string_view value) { return SetText("--listen", value, o.listen); }},
+    {"--join", TrLater("ADRESSE[:PORT]/SALLE"), TrLater("rejoindre la partie en réseau de cette salle"),
+     [](ProgramOptions& o, std::string_view value) -> Reason {
+         if (value.find('/') == std::string_view::npos || value.ends_with('/') || value.starts_with('/'))
+             return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", value);
+         o.join = value;
+         return std::nullopt;
+     }},
+    {"--watch", "", TrLater("avec --join, regarder la partie sans y jouer"), SetFlag<&ProgramOptions::watch>},
+    {"--name", TrLater("NOM"), TrLater("le nom sous lequel les autres vous voient"),
+     [](ProgramOptions& o, std::string_view value) { return SetText("--name", value, o.name); }},
+    {"--resume", TrLater("[FICHIER]"),
+     TrLater("reprendre une partie enregistrée inachevée (la dernière sans FICHIER)"),
+     [](ProgramOptions& o, std::string_view value) -> Reason {
+         o.resume = std::string(value);
+         return std::nullopt;
+     }},
+    {"--referee", "", "", SetFlag<&ProgramOptions::referee>},
+    {"--recording", TrLater("FICHIER"), "",
+     [](ProgramOptions& o,
+        std::string_view value) { return SetFileName("--recording", value, o.refereeRecording); }},
     {"--help", "", TrLater("afficher cette aide"), SetFlag<&ProgramOptions::help>},
     {"--version", "", TrLater("afficher la version"), SetFlag<&ProgramOptions::version>},
 });
 
 // A replay plays the recorded game as it was: its own seed, settings and language, and no new
-// recording of it.
-constexpr std::array<std::array<std::string_view, 2>, 4> Exclusive = {
-    {{"--record", "--replay"}, {"--seed", "--replay"}, {"--fresh", "--replay"}, {"--lang", "--replay"}}};
+// recording of it. A room's game is the opener's: who joins takes its seed; a resumed game is its
+// recording's.
+constexpr auto Exclusive = std::to_array<std::array<std::string_view, 2>>({{"--record", "--replay"},
+                                                                           {"--seed", "--replay"},
+                                                                           {"--fresh", "--replay"},
+                                                                           {"--lang", "--replay"},
+                                                                           {"--host", "--join"},
+                                                                           {"--host", "--replay"},
+                                                                           {"--join", "--replay"},
+                                                                           {"--seed", "--join"},
+                                                                           {"--resume", "--replay"},
+                                                                           {"--resume", "--host"},
+                                                                           {"--resume", "--join"},
+                                                                           {"--resume", "--seed"},
+                                                                           {"--resume", "--record"},
+                                                                           {"--relay", "--listen"}});
+
+// Options that mean something only beside another.
+constexpr auto Needs = std::to_array<std::array<std::string_view, 2>>(
+    {{"--watch", "--join"}, {"--relay", "--host"}, {"--listen", "--host"}});
 
 const OptionEntry* FindOption(std::string_view name) {
     for (const OptionEntry& entry : Options)
@@ -119,6 +171,10 @@ Reason ReadOption(std::span<const std::string_view> arguments, std::size_t& i, P
         return entry->effect(options, {});
     }
     if (equals != std::string_view::npos) return entry->effect(options, argument.substr(equals + 1));
+    // A value in brackets may be left out: the next argument is it unless it is an option.
+    const bool optional = entry->value.starts_with('[');
+    if (optional && (i + 1 == arguments.size() || arguments[i + 1].starts_with("-")))
+        return entry->effect(options, {});
     if (i + 1 == arguments.size()) return TrUtf8("%s attend une valeur (%s)", name, TrUtf8(entry->value));
     return entry->effect(options, arguments[++i]);
 }
@@ -144,12 +200,17 @@ std::optional<std::string> ReadCommandLine(std::span<const std::string_view> arg
     const auto was = [&](std::string_view name) { return std::ranges::find(given, name) != given.end(); };
     for (const auto& [a, b] : Exclusive)
         if (was(a) && was(b)) return TrUtf8("%s et %s ne vont pas ensemble", a, b);
+    for (const auto& [a, b] : Needs)
+        if (was(a) && !was(b)) return TrUtf8("%s ne va qu'avec %s", a, b);
+    if (was("--name") && !was("--host") && !was("--join"))
+        return TrUtf8("%s ne va qu'avec %s", "--name", "--host, --join");
     return std::nullopt;
 }
 
 std::string UsageText() {
     std::string usage = TrUtf8("usage : %s", "kovrel");
-    for (const OptionEntry& entry : Options) usage += " [" + OptionWithValue(entry) + "]";
+    for (const OptionEntry& entry : Options)
+        if (!entry.help.empty()) usage += " [" + OptionWithValue(entry) + "]";
     return usage + "\n";
 }
 
@@ -157,8 +218,10 @@ std::string HelpText() {
     std::string text = TrUtf8("Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.") +
                        "\n\n" + UsageText() + "\n";
     std::size_t width = 0; // the longest option with its value, and two blanks after it
-    for (const OptionEntry& entry : Options) width = std::max(width, Columns(OptionWithValue(entry)) + 2);
+    for (const OptionEntry& entry : Options)
+        if (!entry.help.empty()) width = std::max(width, Columns(OptionWithValue(entry)) + 2);
     for (const OptionEntry& entry : Options) {
+        if (entry.help.empty()) continue; // for the relay's own use
         const std::string option = OptionWithValue(entry);
         text += "  " + option + std::string(width - Columns(option), ' ') + TrUtf8(entry.help) + "\n";
     }

@@ -22,6 +22,16 @@ struct ProgramOptions {
     std::string record;   // the file the game is recorded into; empty: a dated one of the recordings folder
     std::string replay;   // a recorded game to play back
     std::string language; // the language asked for; empty: the desktop's
+    // Network play.
+    bool host = false;                 // open a room
+    std::string relay;                 // on this relay (ADDRESS[:PORT]); empty: one inside the program
+    std::string listen;                // where the relay inside the program listens (ADDRESS[:PORT])
+    std::string join;                  // enter this room (ADDRESS[:PORT]/CODE)
+    bool watch = false;                // only to watch it
+    std::string name;                  // the person's name, as the room shows it
+    std::optional<std::string> resume; // go on with an unfinished recording; empty: the last one
+    bool referee = false;              // a room's referee, for a relay (not for people)
+    std::string refereeRecording;      // where the referee keeps the room's game
 };
 
 constexpr int LargestScale = 8;

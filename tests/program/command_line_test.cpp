@@ -43,6 +43,13 @@ void ExpectSame(const ProgramOptions& got, const ProgramOptions& expected, const
     EXPECT_EQ(got.record, expected.record) << context;
     EXPECT_EQ(got.replay, expected.replay) << context;
     EXPECT_EQ(got.language, expected.language) << context;
+    EXPECT_EQ(got.host, expected.host) << context;
+    EXPECT_EQ(got.relay, expected.relay) << context;
+    EXPECT_EQ(got.listen, expected.listen) << context;
+    EXPECT_EQ(got.join, expected.join) << context;
+    EXPECT_EQ(got.watch, expected.watch) << context;
+    EXPECT_EQ(got.name, expected.name) << context;
+    EXPECT_EQ(got.resume, expected.resume) << context;
 }
 
 TEST(CommandLine, EachOptionSetsWhatItNames) {
@@ -67,6 +74,29 @@ TEST(CommandLine, EachOptionSetsWhatItNames) {
              o.replay = "x.kovrec";
              o.mute = true;
          })},
+        {{"--host", "--name", "Émilie"}, With([](ProgramOptions& o) {
+             o.host = true;
+             o.name = "Émilie";
+         })},
+        {{"--host", "--relay", "relais.example:9000"}, With([](ProgramOptions& o) {
+             o.host = true;
+             o.relay = "relais.example:9000";
+         })},
+        {{"--host", "--listen=127.0.0.1:0"}, With([](ProgramOptions& o) {
+             o.host = true;
+             o.listen = "127.0.0.1:0";
+         })},
+        {{"--join", "192.168.1.5/K7QXM2PAHR", "--watch"}, With([](ProgramOptions& o) {
+             o.join = "192.168.1.5/K7QXM2PAHR";
+             o.watch = true;
+         })},
+        // --resume takes a file, or the last recording when none follows.
+        {{"--resume"}, With([](ProgramOptions& o) { o.resume = ""; })},
+        {{"--resume", "--mute"}, With([](ProgramOptions& o) {
+             o.resume = "";
+             o.mute = true;
+         })},
+        {{"--resume", "a.kovrec"}, With([](ProgramOptions& o) { o.resume = "a.kovrec"; })},
         // Options in any order, the last of a repeated one winning.
         {{"--mute", "--scale", "2", "--seed", "7", "--fullscreen", "--scale", "3"},
          With([](ProgramOptions& o) {
@@ -110,6 +140,16 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
         {{"--record", "a", "--replay", "b"}, "--record et --replay ne vont pas ensemble"},
         {{"--replay", "b", "--seed", "3"}, "--seed et --replay ne vont pas ensemble"},
         {{"--fresh", "--replay", "b"}, "--fresh et --replay ne vont pas ensemble"},
+        // A room's game is its opener's; a resumed one, its recording's.
+        {{"--host", "--join", "a/B"}, "--host et --join ne vont pas ensemble"},
+        {{"--join", "a/B", "--seed", "1"}, "--seed et --join ne vont pas ensemble"},
+        {{"--resume", "--host"}, "--resume et --host ne vont pas ensemble"},
+        {{"--join", "K7QX"}, "--join : « K7QX » n'est pas ADRESSE[:PORT]/SALLE"},
+        {{"--join", "host/"}, "--join : « host/ » n'est pas ADRESSE[:PORT]/SALLE"},
+        {{"--watch"}, "--watch ne va qu'avec --join"},
+        {{"--relay", "r"}, "--relay ne va qu'avec --host"},
+        {{"--name", "Émilie"}, "--name ne va qu'avec --host, --join"},
+        {{"--host", "--relay", "r", "--listen", "l"}, "--relay et --listen ne vont pas ensemble"},
         // The first wrong argument is the one named, even when a good one follows.
         {{"--fullscreen", "--scale", "x", "--bogus"}, "--scale : « x » n'est pas un nombre de 1 à 8"},
     };
@@ -124,15 +164,16 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
-                           "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--help] "
-                           "[--version]\n");
+                           "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--host] "
+                           "[--relay ADRESSE[:PORT]] [--listen ADRESSE[:PORT]] [--join ADRESSE[:PORT]/SALLE] "
+                           "[--watch] [--name NOM] [--resume [FICHIER]] [--help] [--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
     // The help column clears the longest option with its value.
-    for (const char* line :
-         {"  --scale N         agrandir la fenêtre N fois (1 à 8)\n",
-          "  --dir DOSSIER     prendre DOSSIER pour dossier du jeu\n",
-          "  --replay FICHIER  rejouer la partie enregistrée dans FICHIER\n", "Touches :\n", "F12"})
+    for (const char* line : {"  --scale N                    agrandir la fenêtre N fois (1 à 8)\n",
+                             "  --dir DOSSIER                prendre DOSSIER pour dossier du jeu\n",
+                             "  --join ADRESSE[:PORT]/SALLE  rejoindre la partie en réseau de cette salle\n",
+                             "Touches :\n", "F12"})
         EXPECT_NE(help.find(line), std::string::npos) << line;
     EXPECT_EQ(VersionText(), "kovrel 3.0\n");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
 #include "platform/at.h"
+#include "platform/cp437.h"
 #include "platform/digest.h"
 #include "platform/dos.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -25,6 +28,8 @@ namespace kovrel {
 namespace {
 
 constexpr int MaxScale = 3;
+// The event that ends a wait from another thread, registered with the first window.
+std::atomic<Uint32> wakeEvent = 0;
 constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
 // A pointer that keeps moving is handed to the game at most this often: each new position it reads is
 // an entry of the recording and a pass of its loop, while the pointer the player sees follows the
@@ -160,6 +165,7 @@ bool WindowHost::Open(const WindowSettings& settings) {
         Close();
         return false;
     }
+    if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
@@ -184,6 +190,157 @@ void WindowHost::SetIcon(int size, const std::vector<std::uint32_t>& pixels) {
     if (icon == nullptr) return;
     SDL_SetWindowIcon(window, icon); // the window keeps its own copy
     SDL_FreeSurface(icon);
+}
+
+namespace {
+
+constexpr std::uint32_t OverlayBlack = 0x000000, OverlayGrey = 0xAAAAAA, OverlayWhite = 0xFFFFFF,
+                        OverlayYellow = 0xFFFF55, OverlayBlue = 0x0000AA;
+constexpr int QuestionLeft = 160, QuestionTop = 190, QuestionRight = 480, QuestionBottom = 290;
+constexpr int ButtonWidth = 64, ButtonTop = 258, ButtonBottom = 276;
+constexpr int YesLeft = 232, NoLeft = 344;
+
+struct OverlayRows {
+    std::uint32_t* pixels;
+    int pitch, first, last;
+    std::uint32_t* Line(int y) const {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                (y - first) * pitch);
+    }
+};
+
+void FillBox(const OverlayRows& out, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+    for (int y = std::max(y1, out.first); y <= std::min(y2, out.last); ++y)
+        std::fill(out.Line(y) + std::max(x1, 0), out.Line(y) + std::min(x2, ScreenWidth - 1) + 1, colour);
+}
+
+void DrawText(const OverlayRows& out, int x, int y, std::string_view cp437, std::uint32_t colour) {
+    for (const char c : cp437) {
+        const auto& glyph = Font8x8[static_cast<unsigned char>(c)];
+        for (int row = 0; row < 8; ++row) {
+            if (y + row < out.first || y + row > out.last) continue;
+            for (int column = 0; column < 8; ++column)
+                if ((glyph[static_cast<std::size_t>(row)] & (0x80 >> column)) != 0 && x + column >= 0 &&
+                    x + column < ScreenWidth)
+                    out.Line(y + row)[x + column] = colour;
+        }
+        x += 8;
+    }
+}
+
+void DrawCentred(const OverlayRows& out, int y, std::string_view cp437, std::uint32_t colour) {
+    DrawText(out, 320 - static_cast<int>(cp437.size()) * 4, y, cp437, colour);
+}
+
+bool Inside(int x, int y, int left, int top, int right, int bottom) {
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+} // namespace
+
+void WindowHost::Wake() {
+    if (wakeEvent == 0) return;
+    SDL_Event event{};
+    event.type = wakeEvent;
+    SDL_PushEvent(&event);
+}
+
+void WindowHost::Idle(unsigned milliseconds) {
+    PumpEvents();
+    const auto now = Clock::now();
+    PresentIfDue(now);
+    const auto until = now + std::chrono::milliseconds(milliseconds);
+    WaitForEvent(ScreenChanged() ? std::clamp(nextPresent, now, until) : until);
+}
+
+void WindowHost::ShowWaitPoint(std::string_view label) {
+    pressedRead = 0;
+    ShowTitle(label);
+    lastLabel = label;
+    PumpEvents();
+    PresentIfDue(Clock::now());
+}
+
+void WindowHost::RefreshTitle() {
+    titledLabel = "\x01"; // no label is this: the title is chosen again
+    ShowTitle(lastLabel);
+}
+
+void WindowHost::SetNotice(const std::vector<std::string>& lines) {
+    notice.clear();
+    for (const std::string& line : lines) notice.push_back(Cp437FromUtf8(line));
+    mustPresent = true;
+}
+
+bool WindowHost::Confirm(std::string_view title, std::string_view text) {
+    question = Question{Cp437FromUtf8(title), Cp437FromUtf8(text)};
+    const auto answer = [this](bool yes) {
+        question.reset();
+        mustPresent = true;
+        return yes;
+    };
+    mustPresent = true;
+    for (;;) {
+        PresentIfDue(Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+        Question& q = *question;
+        switch (event.type) {
+        case SDL_QUIT:
+            question.reset();
+            closeRequested = true;
+            Halt(0);
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT)
+                q.choice = 1 - q.choice;
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                return answer(q.choice == 0);
+            if (event.key.keysym.sym == SDLK_ESCAPE) return answer(false);
+            mustPresent = true;
+            break;
+        case SDL_MOUSEMOTION:
+            q.pointerX = event.motion.x;
+            q.pointerY = event.motion.y;
+            mustPresent = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (Inside(event.button.x, event.button.y, YesLeft, ButtonTop, YesLeft + ButtonWidth,
+                       ButtonBottom))
+                return answer(true);
+            if (Inside(event.button.x, event.button.y, NoLeft, ButtonTop, NoLeft + ButtonWidth, ButtonBottom))
+                return answer(false);
+            break;
+        default: mustPresent = true; break;
+        }
+    }
+}
+
+// The notice's band at the bottom, and the question's box with its buttons and the desktop's pointer,
+// on row y of the frame.
+void WindowHost::OverlayLine(int y, std::uint32_t* line) const {
+    const OverlayRows out{line, 0, y, y};
+    if (!notice.empty()) {
+        const int top = ScreenHeight - 12 * static_cast<int>(notice.size()) - 6;
+        FillBox(out, 0, top, ScreenWidth - 1, ScreenHeight - 1, OverlayBlue);
+        for (std::size_t i = 0; i < notice.size(); ++i)
+            DrawCentred(out, top + 4 + 12 * static_cast<int>(i), notice[i],
+                        i == 0 ? OverlayYellow : OverlayWhite);
+    }
+    if (!question) return;
+    FillBox(out, QuestionLeft, QuestionTop, QuestionRight, QuestionBottom, OverlayBlack);
+    FillBox(out, QuestionLeft + 2, QuestionTop + 2, QuestionRight - 2, QuestionBottom - 2, OverlayGrey);
+    FillBox(out, QuestionLeft + 2, QuestionTop + 2, QuestionRight - 2, QuestionTop + 18, OverlayBlue);
+    DrawCentred(out, QuestionTop + 7, question->title, OverlayWhite);
+    DrawCentred(out, QuestionTop + 36, question->text, OverlayBlack);
+    for (int button = 0; button < 2; ++button) {
+        const int left = button == 0 ? YesLeft : NoLeft;
+        const bool chosen = question->choice == button;
+        FillBox(out, left, ButtonTop, left + ButtonWidth, ButtonBottom, chosen ? OverlayBlack : OverlayWhite);
+        DrawText(out, left + 20, ButtonTop + 5, button == 0 ? "Oui" : "Non",
+                 chosen ? OverlayWhite : OverlayBlack);
+    }
+    if (y >= question->pointerY && y < question->pointerY + PointerHeight)
+        DrawPointerLine(line, y - question->pointerY, question->pointerX);
 }
 
 void WindowHost::SetTitles(TitleFunction function) {
@@ -237,6 +394,7 @@ void WindowHost::Poll() {
 void WindowHost::WaitPoint(std::string_view label) {
     pressedRead = 0;
     ShowTitle(label);
+    lastLabel = label;
     const RowDigests digests = Digests(Video); // the game draws nothing while it waits here
     bool pictureWaits = PictureChanged(digests);
     const bool busy = PassDidSomething(pictureWaits);
@@ -565,6 +723,7 @@ void WindowHost::ComposeLine(int y, std::uint32_t* line) const {
     const PointerShown pointer = CurrentPointer();
     if (pointer.visible && y >= pointer.y && y < pointer.y + PointerHeight)
         DrawPointerLine(line, y - pointer.y, pointer.x);
+    if (!notice.empty() || question) OverlayLine(y, line);
 }
 
 void WindowHost::PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const {

@@ -58,6 +58,24 @@ class WindowHost final : public Host {
     // A replay shows the recorded pointer: the desktop's pointer no longer moves the one on the screen.
     void ShowRecordedPointer() { followsDesktop = false; }
 
+    // ---- For a machine of a network game ----
+    // While another machine speaks, the pointer on the screen is the game's, as there.
+    void FollowDesktopPointer(bool follow) { followsDesktop = follow; }
+    // Ends the window's present wait, from any thread (a message has come).
+    static void Wake();
+    // Presents what is due and waits at most milliseconds for the desktop's events or a Wake.
+    void Idle(unsigned milliseconds);
+    // A wait point the game passes without standing there: its title, the picture when it is due.
+    void ShowWaitPoint(std::string_view label);
+    // Chooses the title again for the place the game stands at (what it says has changed).
+    void RefreshTitle();
+    // Lines (UTF-8) shown in a band over the bottom of the picture, outside the game's screen; none, no
+    // band.
+    void SetNotice(const std::vector<std::string>& lines);
+    // A box over the picture with the question and the buttons Oui and Non, Non at first; true for
+    // Oui. The game stands still meanwhile; the close button ends the program.
+    bool Confirm(std::string_view title, std::string_view text);
+
     void Poll() override;
     void WaitPoint(std::string_view label) override;
     void Delay(unsigned milliseconds) override;
@@ -119,6 +137,17 @@ class WindowHost final : public Host {
     void ComposeLine(int y, std::uint32_t* line) const;
     // Row y of the frame into the window's picture, at its scale.
     void PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const;
+
+    // What the window draws over the game's picture: the notice's band, the question's box.
+    struct Question {
+        std::string title, text; // code page 437
+        int choice = 1;          // 0 Oui, 1 Non
+        int pointerX = 320, pointerY = 240;
+    };
+    void OverlayLine(int y, std::uint32_t* line) const;
+    std::vector<std::string> notice; // code page 437
+    std::optional<Question> question;
+    std::string lastLabel; // the wait point the game stood at last
 
     SDL_Window* window = nullptr;
     bool sound = false;

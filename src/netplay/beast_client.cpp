@@ -1,0 +1,260 @@
+// Everything of the desktop's link that is built on Boost.Beast (it compiles slowly: nothing else
+// includes it): one io_context on the link's own thread.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "net/frames.h"
+#include "netplay/websocket_link.h"
+
+namespace kovrel {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// What the relay sends may be larger than what it takes (a catching-up machine gets the log in big
+// messages).
+constexpr std::size_t MaxIncoming = 4 << 20;
+constexpr auto ConnectTime = std::chrono::seconds(5);
+
+} // namespace
+
+std::optional<RelayAddress> ReadRelayAddress(std::string_view text, unsigned short defaultPort,
+                                             bool listening) {
+    RelayAddress address{std::string(text), defaultPort};
+    std::size_t colon = std::string_view::npos;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        address.host = std::string(text.substr(1, close - 1));
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':') return std::nullopt;
+            colon = close + 1;
+        }
+    } else if (text.find(':') == text.rfind(':')) {
+        colon = text.find(':');
+        address.host = std::string(text.substr(0, colon));
+    }
+    if (colon != std::string_view::npos) {
+        const auto port = ReadWhole(text.substr(colon + 1), listening ? 0 : 1, 65535);
+        if (!port) return std::nullopt;
+        address.port = static_cast<unsigned short>(*port);
+    }
+    if (address.host.empty() || address.host.find_first_of(" /?#@") != std::string::npos) return std::nullopt;
+    return address;
+}
+
+struct WebSocketLink::Parts {
+    Parts(std::vector<RelayAddress> given, std::function<void()> onWake)
+        : relays(std::move(given)), wake(std::move(onWake)) {}
+
+    // ---- On the link's thread ----
+
+    void Start(const std::string& firstMessage) {
+        first = firstMessage;
+        ++generation; // what the connection before started ends without a word
+        if (ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(*ws).socket().close(ignored);
+        }
+        retired.push_back({std::move(ws), std::move(writes), std::move(buffer)});
+        ws.reset();
+        buffer = beast::flat_buffer();
+        writes.clear();
+        writing = false;
+        const RelayAddress& relay = relays[next++ % relays.size()];
+        resolver.async_resolve(
+            relay.host, std::to_string(relay.port),
+            [this, relay, g = generation](beast::error_code ec, const tcp::resolver::results_type& found) {
+                if (g != generation) return;
+                if (ec) return Lost();
+                ws.emplace(io);
+                beast::get_lowest_layer(*ws).expires_after(ConnectTime);
+                beast::get_lowest_layer(*ws).async_connect(
+                    found, [this, relay, g](beast::error_code e, const tcp::endpoint&) {
+                        if (g != generation) return;
+                        if (e) return Lost();
+                        Handshake(relay);
+                    });
+            });
+    }
+
+    void Handshake(const RelayAddress& relay) {
+        beast::get_lowest_layer(*ws).expires_never();
+        websocket::stream_base::timeout timeouts =
+            websocket::stream_base::timeout::suggested(beast::role_type::client);
+        timeouts.idle_timeout = std::chrono::seconds(30);
+        timeouts.keep_alive_pings = true;
+        ws->set_option(timeouts);
+        ws->read_message_max(MaxIncoming);
+        ws->binary(true);
+        ws->async_handshake(relay.host + ":" + std::to_string(relay.port), "/kovrel",
+                            [this, g = generation](beast::error_code ec) {
+                                if (g != generation) return;
+                                if (ec) return Lost();
+                                {
+                                    const std::lock_guard lock(mutex);
+                                    connected = true;
+                                    failed = false;
+                                }
+                                Write(first);
+                                Read();
+                            });
+    }
+
+    void Read() {
+        ws->async_read(buffer, [this, g = generation](beast::error_code ec, std::size_t) {
+            if (g != generation) return;
+            if (ec) return Lost();
+            {
+                const std::lock_guard lock(mutex);
+                incoming.push_back(beast::buffers_to_string(buffer.cdata()));
+            }
+            buffer.consume(buffer.size());
+            Woken();
+            Read();
+        });
+    }
+
+    void Write(std::string message) {
+        if (!ws) return;
+        writes.push_back(std::move(message));
+        if (!writing) WriteNext();
+    }
+
+    void WriteNext() {
+        writing = true;
+        ws->async_write(net::buffer(writes.front()),
+                        [this, g = generation](beast::error_code ec, std::size_t) {
+                            if (g != generation) return;
+                            writes.pop_front();
+                            writing = false;
+                            if (ec) return Lost();
+                            if (!writes.empty()) WriteNext();
+                        });
+    }
+
+    void Lost() {
+        {
+            const std::lock_guard lock(mutex);
+            connected = false;
+            failed = true;
+        }
+        beast::error_code ignored;
+        if (ws) beast::get_lowest_layer(*ws).socket().close(ignored);
+        Woken();
+    }
+
+    void Woken() {
+        changed.notify_all();
+        if (wake) wake();
+    }
+
+    std::vector<RelayAddress> relays;
+    std::function<void()> wake;
+    std::size_t next = 0;
+    std::uint64_t generation = 0;
+    // The connections before, and what they were writing: their handlers may still come.
+    struct Retired {
+        std::optional<websocket::stream<beast::tcp_stream>> ws;
+        std::deque<std::string> writes;
+        beast::flat_buffer buffer;
+    };
+    std::vector<Retired> retired;
+    net::io_context io{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work{io.get_executor()};
+    tcp::resolver resolver{io};
+    std::optional<websocket::stream<beast::tcp_stream>> ws;
+    beast::flat_buffer buffer;
+    std::deque<std::string> writes;
+    bool writing = false;
+    std::string first;
+
+    // ---- Shared with the game's thread ----
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> incoming;
+    bool connected = false;
+    bool failed = false;
+    std::thread thread;
+};
+
+WebSocketLink::WebSocketLink(std::vector<RelayAddress> relays, std::function<void()> wake,
+                             std::function<void(unsigned milliseconds)> wait)
+    : parts_(std::make_unique<Parts>(std::move(relays), std::move(wake))), wait_(std::move(wait)) {
+    parts_->thread = std::thread([parts = parts_.get()] { parts->io.run(); });
+}
+
+WebSocketLink::~WebSocketLink() {
+    net::post(parts_->io, [parts = parts_.get()] {
+        beast::error_code ignored;
+        if (parts->ws) beast::get_lowest_layer(*parts->ws).socket().close(ignored);
+        parts->work.reset();
+        parts->io.stop();
+    });
+    parts_->thread.join();
+}
+
+bool WebSocketLink::Connect(const std::string& first, unsigned timeout, std::string& reason) {
+    Reconnect(first);
+    std::unique_lock lock(parts_->mutex);
+    const bool done = parts_->changed.wait_for(lock, std::chrono::milliseconds(timeout),
+                                               [this] { return parts_->connected || parts_->failed; });
+    if (parts_->connected) return true;
+    reason = done ? "le relais ne répond pas" : "le relais ne répond pas à temps";
+    return false;
+}
+
+void WebSocketLink::Send(std::string message) {
+    net::post(parts_->io, [parts = parts_.get(), message = std::move(message)]() mutable {
+        parts->Write(std::move(message));
+    });
+}
+
+std::optional<std::string> WebSocketLink::Take() {
+    const std::lock_guard lock(parts_->mutex);
+    if (parts_->incoming.empty()) return std::nullopt;
+    std::string message = std::move(parts_->incoming.front());
+    parts_->incoming.pop_front();
+    return message;
+}
+
+void WebSocketLink::Wait(unsigned milliseconds) {
+    if (wait_) {
+        {
+            const std::lock_guard lock(parts_->mutex);
+            if (!parts_->incoming.empty()) return;
+        }
+        wait_(milliseconds);
+        return;
+    }
+    std::unique_lock lock(parts_->mutex);
+    parts_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [this] { return !parts_->incoming.empty(); });
+}
+
+bool WebSocketLink::Connected() const {
+    const std::lock_guard lock(parts_->mutex);
+    return parts_->connected;
+}
+
+void WebSocketLink::Reconnect(const std::string& first) {
+    {
+        const std::lock_guard lock(parts_->mutex);
+        parts_->connected = false;
+        parts_->failed = false;
+    }
+    net::post(parts_->io, [parts = parts_.get(), first] { parts->Start(first); });
+}
+
+} // namespace kovrel

@@ -1,0 +1,188 @@
+#include "netplay/network_launch.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "hosts/record/recorder.h"
+#include "hosts/record/recordings_folder.h"
+#include "lang/lang.h"
+#include "netplay/network_game.h"
+#include "relay/relay_server.h"
+
+namespace kovrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RoomPlace {
+    RelayAddress relay;
+    std::string code;
+};
+
+// "ADDRESS[:PORT]/CODE"; the code is read in capitals, as it is shown.
+std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const auto relay = ReadRelayAddress(text.substr(0, slash), DefaultRelayPort);
+    std::string code(text.substr(slash + 1));
+    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (!relay || !ValidRoomCode(code)) return std::nullopt;
+    return RoomPlace{*relay, code};
+}
+
+std::string HostPort(const RelayAddress& address) {
+    const bool bracket = address.host.find(':') != std::string::npos;
+    return (bracket ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+}
+
+// How to join a room at a relay that others reach at address: the page's link, the desktop's command.
+std::vector<std::string> JoinLines(const RelayAddress& address, const std::string& code) {
+    return {TrUtf8("Salle %s : pour la rejoindre", code),
+            TrUtf8("dans un navigateur : %s", "http://" + HostPort(address) + "/?salle=" + code),
+            TrUtf8("sur un bureau : %s", "kovrel --join " + HostPort(address) + "/" + code)};
+}
+
+// The relay inside the program, on a thread of its own, for as long as the game lasts.
+class RelayInside {
+  public:
+    RelayInside(RelayServerSettings settings) : server_(std::move(settings)) {}
+    // The room lives on for the machines still in it: the program goes on without its window until
+    // their game is over too.
+    ~RelayInside() {
+        if (!thread_.joinable()) return;
+        server_.StopWhenRoomsEnd();
+        if (ended_.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+            std::printf(
+                "%s\n",
+                TrUtf8("La partie continue pour les autres : la salle fermera quand elle finira.").c_str());
+        thread_.join();
+    }
+    RelayInside(const RelayInside&) = delete;
+    RelayInside& operator=(const RelayInside&) = delete;
+
+    unsigned short Start(std::string& error) {
+        const unsigned short port = server_.Listen(error);
+        if (port == 0) return 0;
+        ended_ = ran_.get_future();
+        thread_ = std::thread([this] {
+            server_.Run();
+            ran_.set_value();
+        });
+        return port;
+    }
+
+  private:
+    RelayServer server_;
+    std::thread thread_;
+    std::promise<void> ran_;
+    std::future<void> ended_;
+};
+
+RecordingHeader OpenedHeader(const GameStart& start, const fs::path& dataFolder) {
+    RecordingHeader header = NewRecordingHeader(dataFolder, start.seed);
+    header.soundOff = start.soundOff;
+    header.settings = start.settings;
+    header.language = start.language;
+    return header;
+}
+
+} // namespace
+
+bool WantsNetworkGame(const ProgramOptions& options) {
+    return options.host || !options.join.empty();
+}
+
+std::optional<std::string> NetworkOptionsProblem(const ProgramOptions& options) {
+    if (!options.join.empty() && !ReadRoomPlace(options.join))
+        return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", options.join);
+    if (!options.relay.empty() && !ReadRelayAddress(options.relay, DefaultRelayPort))
+        return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]", "--relay", options.relay);
+    if (!options.listen.empty() && !ReadRelayAddress(options.listen, DefaultRelayPort, true))
+        return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]", "--listen", options.listen);
+    if (!options.name.empty() && !ValidName(options.name))
+        return TrUtf8("%s : « %s » n'est pas un nom de 1 à 24 caractères", "--name", options.name);
+    return std::nullopt;
+}
+
+std::string ThisMachinesAddress() {
+    std::string found;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* at = interfaces; at != nullptr && found.empty(); at = at->ifa_next) {
+            if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET) continue;
+            if ((at->ifa_flags & IFF_UP) == 0 || (at->ifa_flags & IFF_LOOPBACK) != 0) continue;
+            char text[INET_ADDRSTRLEN];
+            const auto* address = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+            if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) found = text;
+        }
+        ::freeifaddrs(interfaces);
+    }
+    if (!found.empty()) return found;
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? std::string(name) : "127.0.0.1";
+}
+
+int PlayNetworkFromCommandLine(WindowHost& window, const ProgramOptions& options, const GameStart& start,
+                               const fs::path& dataFolder, const fs::path& programFile) {
+    NetworkEntry entry;
+    entry.name = options.name.empty() ? DefaultPlayerName() : options.name;
+    std::optional<RelayInside> inside;
+    RelayAddress shown; // where the others reach the relay
+    if (!options.join.empty()) {
+        const RoomPlace place = *ReadRoomPlace(options.join);
+        entry.way = options.watch ? NetworkEntry::Way::Watch : NetworkEntry::Way::Join;
+        entry.relays = {place.relay};
+        entry.code = place.code;
+    } else {
+        entry.way = NetworkEntry::Way::Open;
+        entry.header = OpenedHeader(start, dataFolder);
+        if (!options.relay.empty()) {
+            entry.relays = {*ReadRelayAddress(options.relay, DefaultRelayPort)};
+            shown = entry.relays.front();
+        } else {
+            const RelayAddress listen = options.listen.empty()
+                                            ? RelayAddress{"0.0.0.0", DefaultRelayPort}
+                                            : *ReadRelayAddress(options.listen, DefaultRelayPort, true);
+            RelayServerSettings settings;
+            settings.address = listen.host;
+            settings.port = listen.port;
+            settings.site = dataFolder / "site";
+            settings.program = programFile;
+            settings.dataFolder = dataFolder;
+            settings.recordings = RecordingsFolder();
+            settings.relay.build = ThisBuild(dataFolder);
+            inside.emplace(settings);
+            std::string error;
+            const unsigned short port = inside->Start(error);
+            if (port == 0) {
+                std::fprintf(
+                    stderr, "kovrel: %s\n",
+                    TrUtf8("le relais ne peut pas écouter sur %s : %s", HostPort(listen), error).c_str());
+                return 1;
+            }
+            const bool anywhere = listen.host == "0.0.0.0" || listen.host == "::";
+            entry.relays = {{anywhere ? "127.0.0.1" : listen.host, port}};
+            shown = {anywhere ? ThisMachinesAddress() : listen.host, port};
+        }
+        entry.entered = [shown](const std::string& code) {
+            for (const std::string& line : JoinLines(shown, code)) std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        entry.notice = [shown](const std::string& code) { return JoinLines(shown, code); };
+    }
+    const int status = PlayNetworkGame(window, entry, dataFolder);
+    window.Close(); // before the relay inside, which may serve the others a while yet
+    return status;
+}
+
+} // namespace kovrel

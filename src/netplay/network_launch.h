@@ -1,0 +1,30 @@
+// kovrel --host and --join: a network game started from the command line, with a relay inside the
+// program when it opens a room on no other.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "hosts/record/session.h"
+#include "hosts/window/window_host.h"
+#include "program/command_line.h"
+
+namespace kovrel {
+
+// The command line asks for a network game.
+bool WantsNetworkGame(const ProgramOptions& options);
+
+// What is wrong with the command line's network options (an address, a room's code), in one line.
+std::optional<std::string> NetworkOptionsProblem(const ProgramOptions& options);
+
+// Plays the network game in window; the game opened starts as start says. Returns the exit status.
+int PlayNetworkFromCommandLine(WindowHost& window, const ProgramOptions& options, const GameStart& start,
+                               const std::filesystem::path& dataFolder,
+                               const std::filesystem::path& programFile);
+
+// The address other machines of this network reach this one by: the first interface's that is up
+// and not the loopback (IPv4), else the host's name.
+std::string ThisMachinesAddress();
+
+} // namespace kovrel

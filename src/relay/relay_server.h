@@ -1,0 +1,56 @@
+// The relay as a server (kovrel-relay, and kovrel --host in a thread): WebSocket connections to the
+// rooms of Relay, the page's files under their fixed names, and a referee process for each room. One
+// thread serves everything; what is built on Boost.Beast stays in beast_server.cpp, which compiles
+// slowly.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "relay/relay.h"
+
+namespace kovrel {
+
+constexpr unsigned short DefaultRelayPort = 8470;
+
+struct RelayServerSettings {
+    std::string address = "0.0.0.0";
+    unsigned short port = DefaultRelayPort; // 0: any free port
+    std::filesystem::path site;             // the page's files (index.html, kovrel.wasm...); empty: none
+    std::filesystem::path program;          // the program whose --referee mode plays a room's game
+    std::filesystem::path dataFolder;       // the game's files, for the referees
+    std::filesystem::path recordings;       // where each room's game is kept as a recording
+    RelaySettings relay;
+};
+
+// The page's files the relay serves, by the path a browser asks for; nothing else is ever read.
+struct SiteFile {
+    std::string_view path;
+    std::string_view file;
+    std::string_view type;
+};
+const SiteFile* FindSiteFile(std::string_view target);
+
+class RelayServer {
+  public:
+    explicit RelayServer(RelayServerSettings settings);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // Listens; the port it listens on (the one given, or the one chosen for 0), or 0 with the reason.
+    unsigned short Listen(std::string& error);
+    // Serves until Stop, which any thread may call.
+    void Run();
+    void Stop();
+    // Stops once no room is left (the machines still in one play on), from any thread.
+    void StopWhenRoomsEnd();
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace kovrel

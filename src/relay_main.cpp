@@ -1,0 +1,107 @@
+// kovrel-relay: the relay alone, for a server (HACKING.md, Network play). Rooms live in its memory; each
+// room's referee is this program again, with --referee.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "hosts/record/recording.h"
+#include "hosts/record/recordings_folder.h"
+#include "net/frames.h"
+#include "netplay/referee_process.h"
+#include "platform/dos.h"
+#include "program/game_folder.h"
+#include "relay/relay_server.h"
+
+namespace kovrel {
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: kovrel-relay [--port N] [--address ADDRESS] [--site FOLDER] [--recordings FOLDER] [--dir "
+    "FOLDER]\n"
+    "  --port N            listen on port N (default 8470; 0: any free port, said on standard output)\n"
+    "  --address ADDRESS   listen on this address only (default 0.0.0.0, every one)\n"
+    "  --site FOLDER       the page's files to serve (default: the game folder's site/)\n"
+    "  --recordings FOLDER keep each room's game there as a recording (default: the recordings folder)\n"
+    "  --dir FOLDER        the game's folder (default: found from where the program lies)\n"
+    "  --delay MS          for tests: every message to a machine waits MS milliseconds\n";
+
+struct RelayArguments {
+    RelayServerSettings server;
+    std::string dir;
+    bool referee = false;
+    std::string recording;
+};
+
+int Refuse(const std::string& reason) {
+    std::fprintf(stderr, "kovrel-relay: %s\n%s", reason.c_str(), Usage);
+    return 2;
+}
+
+// Each option takes a value; false, with the reason, when one is wrong.
+bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string& reason) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--referee") {
+            arguments.referee = true;
+            continue;
+        }
+        if (i + 1 >= argc) return reason = std::string(option) + " needs a value", false;
+        const std::string_view value = argv[++i];
+        if (option == "--port" || option == "--delay") {
+            const auto n = ReadWhole(value, 0, option == "--port" ? 65535 : 60000);
+            if (!n)
+                return reason = std::string(option) + ": '" + std::string(value) + "' is not a number", false;
+            if (option == "--port") arguments.server.port = static_cast<unsigned short>(*n);
+            if (option == "--delay") arguments.server.relay.delay = std::chrono::milliseconds(*n);
+        } else if (option == "--address") {
+            arguments.server.address = value;
+        } else if (option == "--site") {
+            arguments.server.site = value;
+        } else if (option == "--recordings") {
+            arguments.server.recordings = value;
+        } else if (option == "--dir") {
+            arguments.dir = value;
+        } else if (option == "--recording") {
+            arguments.recording = value;
+        } else {
+            return reason = "unknown option " + std::string(option), false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+} // namespace kovrel
+
+using namespace kovrel;
+
+int main(int argc, char** argv) {
+    RelayArguments arguments;
+    std::string reason;
+    if (!ReadArguments(argc, argv, arguments, reason)) return Refuse(reason);
+    const std::filesystem::path program = ProgramFile(argv[0]);
+    const std::filesystem::path data =
+        arguments.dir.empty() ? FindInstalledGameFolder(program) : std::filesystem::path(arguments.dir);
+    if (data.empty()) return Refuse("the game's folder cannot be found: give it with --dir");
+    if (arguments.referee) return RunRefereeProcess(data, arguments.recording);
+    RelayServerSettings& server = arguments.server;
+    server.program = program;
+    server.dataFolder = data;
+    if (server.site.empty()) server.site = data / "site";
+    if (server.recordings.empty()) server.recordings = RecordingsFolder();
+    server.relay.build = ThisBuild(data);
+    RelayServer relay(server);
+    const unsigned short port = relay.Listen(reason);
+    if (port == 0) {
+        std::fprintf(stderr, "kovrel-relay: cannot listen on %s:%u: %s\n", server.address.c_str(),
+                     server.port, reason.c_str());
+        return 1;
+    }
+    std::printf("kovrel-relay: listening on %s:%u\n", server.address.c_str(), port);
+    std::fflush(stdout);
+    relay.Run();
+    return 0;
+}
