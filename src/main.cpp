@@ -15,6 +15,7 @@
 #include "lang/language.h"
 #include "netplay/network_launch.h"
 #include "netplay/referee_process.h"
+#include "netplay/resume.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -92,9 +93,11 @@ int main(int argc, char** argv) {
     SetRecordsText(StateJson);
     // The start-up's text screen stays off the terminal unless the game ends on it.
     SetTextEcho(TextEcho::Kept);
-    if (network) {
+    if (network || options.resume) {
+        host.SetTitles(WindowTitle);
         const int status =
-            PlayNetworkFromCommandLine(host, options, start, HostPath(""), ProgramFile(argv[0]));
+            network ? PlayNetworkFromCommandLine(host, options, start, HostPath(""), ProgramFile(argv[0]))
+                    : ResumeGame(host, *options.resume, HostPath(""));
         SetHost(nullptr);
         host.Close();
         return status;

@@ -100,6 +100,21 @@ RecordingFile Refused(const fs::path& path, const std::string& why) {
 
 } // namespace
 
+std::vector<fs::path> DatedRecordings(const fs::path& folder) {
+    std::vector<DatedName> dated;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (const auto name = ReadDatedName(entry.path()); name && entry.is_regular_file(ec))
+            dated.push_back(*name);
+    std::sort(dated.begin(), dated.end(), [](const DatedName& a, const DatedName& b) {
+        return a.date != b.date ? a.date < b.date : a.number < b.number;
+    });
+    std::vector<fs::path> paths;
+    paths.reserve(dated.size());
+    for (const DatedName& name : dated) paths.push_back(name.path);
+    return paths;
+}
+
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)), path(std::move(other.path)), problem(std::move(other.problem)) {}
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kovrel {
 
@@ -32,6 +33,9 @@ std::filesystem::path RecordingsFolder();
 // (2026-12-22_11-38-42.kovrec, then -2, -3... when that name is taken), created exclusively: two
 // games begun in the same second never share a file.
 RecordingFile CreateDatedRecording(const std::filesystem::path& folder, std::time_t when);
+
+// The dated recordings of folder, oldest first.
+std::vector<std::filesystem::path> DatedRecordings(const std::filesystem::path& folder);
 
 // Removes the oldest dated recordings of folder so that the keep newest finished ones are left; a
 // recording that a running game holds is neither removed nor counted. Other files stay.
