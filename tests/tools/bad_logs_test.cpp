@@ -144,17 +144,56 @@ TEST(Replay, EmptyValuesAreRefusedInOneLine) {
     const Case cases[] = {
         {{Kovrel, "--replay", ""}, "kovrel : --replay : il faut un nom de fichier"},
         {{Kovrel, "--record="}, "kovrel : --record : il faut un nom de fichier"},
-        {{KovrelReplay, "--play", ""}, "kovrel-replay: an option's value is empty"},
-        {{KovrelReplay, "--play", log, "--gif", ""}, "kovrel-replay: an option's value is empty"},
-        {{KovrelReplay, "--play", log, "--frames", ""}, "kovrel-replay: an option's value is empty"},
+        {{KovrelReplay, "--play", ""}, "kovrel-replay: --play: the value is empty"},
+        {{KovrelReplay, "--play", log, "--gif", ""}, "kovrel-replay: --gif: the value is empty"},
+        {{KovrelReplay, "--play", log, "--frames", ""}, "kovrel-replay: --frames: the value is empty"},
         {{KovrelReplay, "--play", log, "--gif", "x.gif", "--from", ""},
-         "kovrel-replay: an option's value is empty"},
-        {{KovrelReplay, "--dir", "", "script"}, "kovrel-replay: an option's value is empty"},
+         "kovrel-replay: --from: the value is empty"},
+        {{KovrelReplay, "--dir", "", "script"}, "kovrel-replay: --dir: the value is empty"},
     };
     for (const Case& c : cases) {
         const BoundedRun run = RunBounded(c.command, folder.path);
         EXPECT_EQ(run.status, 2) << c.says << ": " << run.err;
         EXPECT_EQ(run.err.rfind(std::string(c.says) + "\n", 0), 0u) << run.err;
+    }
+}
+
+// A wrong command line of kovrel-replay names the argument at fault and what is wrong with it; --help
+// shows how to use it, in both of its forms.
+TEST(Replay, ItsCommandLineNamesTheWrongArgument) {
+    TempFolder folder("replay-command-line");
+    const std::string log = Written(folder, Header + "0 e 0\n").string();
+    struct Case {
+        std::vector<std::string> command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{KovrelReplay, "--bogus", "script"}, "kovrel-replay: unknown option: --bogus"},
+        {{KovrelReplay, "one", "two"}, "kovrel-replay: unexpected argument: two"},
+        {{KovrelReplay, "script", "--seed"}, "kovrel-replay: --seed needs a value"},
+        {{KovrelReplay, "--seed", "x", "script"},
+         "kovrel-replay: --seed: “x” is not a number from 0 to 4294967295"},
+        {{KovrelReplay, "--play"}, "kovrel-replay: --play needs a value"},
+        {{KovrelReplay, "--play", log, "extra"}, "kovrel-replay: unexpected argument: extra"},
+        {{KovrelReplay, "--play", log, "--bogus", "1"}, "kovrel-replay: unknown option: --bogus"},
+        {{KovrelReplay, "--play", log, "--gif"}, "kovrel-replay: --gif needs a value"},
+        {{KovrelReplay, "--play", log, "--lang", "en"},
+         "kovrel-replay: --lang does not go with --play: a recording replays in its own language"},
+        {{KovrelReplay, "--play", log, "--seed", "3"},
+         "kovrel-replay: --seed does not go with --play: a recording replays with its own seed"},
+    };
+    for (const Case& c : cases) {
+        const BoundedRun run = RunBounded(c.command, folder.path);
+        EXPECT_EQ(run.status, 2) << c.says << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(std::string(c.says) + "\nusage: kovrel-replay ", 0), 0u) << run.err;
+    }
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{KovrelReplay, "--help"}, {KovrelReplay, "--play", log, "--help"}}) {
+        const BoundedRun run = RunBounded(help, folder.path);
+        EXPECT_EQ(run.status, 0) << help.back() << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("usage: kovrel-replay [--seed N]", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("kovrel-replay --play LOG [--check]"), std::string::npos) << run.out;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "play_log.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,12 +34,8 @@ struct PlayArguments {
     ClipOptions clip;
 };
 
-constexpr const char* PlayUsage =
-    "usage: kovrel-replay --play LOG [--check] [--any-build] [--dir DIR] [--root DIR]\n"
-    "                     [--gif OUT.gif] [--frames DIR] [--from LABEL] [--to LABEL] [--fps N]\n";
-
-int Usage(const char* reason) {
-    std::fprintf(stderr, "kovrel-replay: %s\n%s", reason, PlayUsage);
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "kovrel-replay: %s\n%s", reason.c_str(), ReplayUsage);
     return ScriptUnreadable;
 }
 
@@ -67,7 +65,13 @@ bool TakeValue(std::string_view option, const std::string& value, PlayArguments&
     return true;
 }
 
-const char* ReadArguments(int argc, char** argv, PlayArguments& arguments) {
+// The options of the other form, which a recording sets by itself.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> ScriptOnly = {
+    {{"--lang", "a recording replays in its own language"},
+     {"--seed", "a recording replays with its own seed"},
+     {"--out", "the clips go to --gif and --frames"}}};
+
+std::optional<std::string> ReadArguments(int argc, char** argv, PlayArguments& arguments) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--check") {
@@ -78,19 +82,24 @@ const char* ReadArguments(int argc, char** argv, PlayArguments& arguments) {
             arguments.anyBuild = true;
             continue;
         }
-        if (++i == argc) return "an option lacks its value";
-        if (*argv[i] == '\0') return "an option's value is empty";
+        for (const auto& [name, why] : ScriptOnly)
+            if (option == name) return std::string(name) + " does not go with --play: " + std::string(why);
+        if (!option.starts_with("--")) return "unexpected argument: " + std::string(option);
+        if (option != "--fps" && !TakeValue(option, "", arguments))
+            return "unknown option: " + std::string(option);
+        if (++i == argc) return std::string(option) + " needs a value";
+        if (*argv[i] == '\0') return std::string(option) + ": the value is empty";
         if (option == "--fps") {
             if (!Frames(argv[i], arguments.clip.fps)) return "the frame rate is a number from 1 to 100";
-        } else if (!TakeValue(option, argv[i], arguments)) {
-            return "unexpected argument";
+        } else {
+            TakeValue(option, argv[i], arguments);
         }
     }
     if (arguments.log.empty()) return "no log given";
     const bool clipped = !arguments.gif.empty() || !arguments.frames.empty();
     if (!clipped && (!arguments.clip.from.empty() || !arguments.clip.to.empty()))
         return "--from and --to go with --gif or --frames";
-    return nullptr;
+    return std::nullopt;
 }
 
 struct ClipOutputs {
@@ -129,6 +138,12 @@ int ExitStatus(PlaybackEnd end) {
 
 } // namespace
 
+bool IsHelpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help") return true;
+    return false;
+}
+
 bool IsPlayCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--play") return true;
@@ -137,7 +152,7 @@ bool IsPlayCommand(int argc, char** argv) {
 
 int PlayLog(int argc, char** argv) {
     PlayArguments arguments;
-    if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
+    if (const auto reason = ReadArguments(argc, argv, arguments)) return Usage(*reason);
     if (!arguments.dir.empty()) SetDosCurrentDirectory(arguments.dir);
     SetDosRoot(arguments.root);
     Recording recording;

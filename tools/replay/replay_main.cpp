@@ -26,13 +26,8 @@ struct ReplayArguments {
     std::string script;
 };
 
-int Usage(const char* reason) {
-    std::fprintf(stderr,
-                 "kovrel-replay: %s\nusage: kovrel-replay [--seed N] [--dir DIR] [--root DIR] [--out DIR] "
-                 "[--lang CODE] "
-                 "SCRIPT\n"
-                 "       kovrel-replay --play LOG [options] (a recorded game: see HACKING.md)\n",
-                 reason);
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "kovrel-replay: %s\n%s", reason.c_str(), ReplayUsage);
     return ScriptUnreadable;
 }
 
@@ -43,23 +38,24 @@ std::optional<std::uint32_t> SeedNumber(std::string_view text) {
     return value;
 }
 
-// Fills arguments; returns a reason when the command line is wrong.
-const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
+// Fills arguments; returns the reason when the command line is wrong.
+std::optional<std::string> ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool takesValue = option == "--seed" || option == "--dir" || option == "--root" ||
                                 option == "--out" || option == "--lang";
         if (!takesValue) {
-            if (!arguments.script.empty() || option.starts_with("--")) return "unexpected argument";
+            if (option.starts_with("--")) return "unknown option: " + std::string(option);
+            if (!arguments.script.empty()) return "unexpected argument: " + std::string(option);
             arguments.script = argv[i];
             continue;
         }
-        if (++i == argc) return "an option lacks its value";
+        if (++i == argc) return std::string(option) + " needs a value";
         const std::string value = argv[i];
-        if (value.empty()) return "an option's value is empty";
+        if (value.empty()) return std::string(option) + ": the value is empty";
         if (option == "--seed") {
             arguments.seed = SeedNumber(value);
-            if (!arguments.seed) return "the seed is a number";
+            if (!arguments.seed) return "--seed: “" + value + "” is not a number from 0 to 4294967295";
         } else if (option == "--dir") {
             arguments.dir = value;
         } else if (option == "--root") {
@@ -70,7 +66,8 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
             arguments.out = value;
         }
     }
-    return arguments.script.empty() ? "no script given" : nullptr;
+    if (arguments.script.empty()) return std::string("no script given");
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,9 +77,13 @@ const char* ReadArguments(int argc, char** argv, ReplayArguments& arguments) {
 using namespace kovrel;
 
 int main(int argc, char** argv) {
+    if (IsHelpAsked(argc, argv)) {
+        std::fputs(ReplayUsage, stdout);
+        return 0;
+    }
     if (IsPlayCommand(argc, argv)) return PlayLog(argc, argv); // a recorded game (play_log.cpp)
     ReplayArguments arguments;
-    if (const char* reason = ReadArguments(argc, argv, arguments)) return Usage(reason);
+    if (const auto reason = ReadArguments(argc, argv, arguments)) return Usage(*reason);
     std::string text, reason;
     if (!ReadScriptFile(arguments.script, text, reason)) {
         std::fprintf(stderr, "kovrel-replay: cannot read %s: %s\n", arguments.script.c_str(), reason.c_str());
