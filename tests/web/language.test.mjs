@@ -115,6 +115,31 @@ describe("the page's language", () => {
             await context.close();
         });
 
+    // Each of the page's keys on a touch screen, upright and on its side, from a small phone to a tablet:
+    // its caption on one line within the key, in English as in French.
+    const touch = (width, height) => ({
+        viewport: { width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: width > height },
+    });
+    for (const language of ["fr", "en"])
+        test(`in ${language}, each key of a touch screen says its name on one line`, async () => {
+            for (const [width, height] of [[360, 640], [390, 844], [844, 390], [820, 1180], [1180, 820]]) {
+                const { page } = await openPage(chromium.browser, `${chromium.url}?lang=${language}`, touch(width, height));
+                const captions = await page.evaluate(() =>
+                    [...document.querySelectorAll(".pad button")].map((button) => {
+                        const range = document.createRange();
+                        range.selectNodeContents(button.firstChild);
+                        const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+                        const text = range.getBoundingClientRect();
+                        const key = button.getBoundingClientRect();
+                        return { caption: button.firstChild.textContent, lines: lines.size, fits: text.width <= key.width };
+                    }),
+                );
+                for (const c of captions)
+                    assert.deepEqual([c.caption, c.lines, c.fits], [c.caption, 1, true], `${width} x ${height}`);
+                await page.close();
+            }
+        });
+
     test("the list of languages starts the page again in the one chosen", async () => {
         const { page } = await openPage(chromium.browser, `${chromium.url}?seed=${Seed}&lang=en`);
         await Promise.all([page.waitForNavigation(), page.select("#language", "fr")]);
