@@ -43,23 +43,20 @@
     const translations = typeof KovrelTexts === "object" ? KovrelTexts : {};
     const languages = ["fr", ...Object.keys(translations)];
 
-    function chooseLanguage() {
-        const asked = new URLSearchParams(location.search).get("lang");
-        if (asked !== null) {
-            if (languages.includes(asked)) return asked;
-            console.error(`Kovrel : ?lang=${JSON.stringify(asked.slice(0, 20))} : ${languages.join(", ")} only; French.`);
-            return "fr";
-        }
-        // A browser's tag (en-GB) names a language with its region: the region's catalogue, else the language's.
-        for (const tag of navigator.languages || [navigator.language || ""]) {
-            const [code, region] = tag.split("-");
-            for (const wanted of [region ? `${code}_${region.toUpperCase()}` : null, code.toLowerCase()])
-                if (wanted && languages.includes(wanted)) return wanted;
-        }
-        return "fr";
+    // A tag (en-GB, as browsers and addresses write it) names a language with its region: the region's
+    // catalogue, else the language's; null when the page has neither.
+    function languageOf(tag) {
+        const [code, region] = tag.toLowerCase().split(/[-_]/);
+        for (const wanted of [region ? `${code}_${region.toUpperCase()}` : null, code])
+            if (wanted && languages.includes(wanted)) return wanted;
+        return null;
     }
 
-    const language = chooseLanguage();
+    const asked = new URLSearchParams(location.search).get("lang");
+    const language =
+        asked !== null
+            ? languageOf(asked) || "fr"
+            : (navigator.languages || [navigator.language || ""]).map(languageOf).find(Boolean) || "fr";
 
     // The French text in the page's language; each %s takes the next value (%1$s, %2$s: by number).
     function tr(french, ...values) {
@@ -68,6 +65,10 @@
         return text.replace(/%(?:(\d+)\$)?s|%%/g, (directive, number) =>
             directive === "%%" ? "%" : String(values[number ? Number(number) - 1 : next++] ?? ""));
     }
+
+    if (asked !== null && !languageOf(asked))
+        console.error(tr("Kovrel : ?lang=%s : la page n'a pas cette langue (elle a %s) ; elle est en français.",
+            JSON.stringify(asked.slice(0, 20)), languages.join(", ")));
 
     // Marks a French text for the catalogue where it is not looked up in the page's language.
     function trLater(french) {

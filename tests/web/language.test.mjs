@@ -97,12 +97,24 @@ describe("the page's language", () => {
         { name: "a German one, then English", address: "", browser: ["de-DE", "en-US"], lang: "en", title: "Artillery" },
         { name: "a German one alone", address: "", browser: ["de-DE", "de"], lang: "fr", title: "Artillerie de 2 à 8" },
         { name: "?lang=fr on an English one", address: "?lang=fr", browser: ["en-GB"], lang: "fr", title: "Artillerie" },
-        { name: "?lang=de, which the page has not", address: "?lang=de", browser: ["en-GB"], lang: "fr", title: "Artillerie" },
+        {
+            name: "?lang=de, which the page has not",
+            address: "?lang=de",
+            browser: ["en-GB"],
+            lang: "fr",
+            title: "Artillerie",
+            says: "Kovrel : ?lang=\"de\" : la page n'a pas cette langue (elle a fr, en) ; elle est en français.",
+        },
+        // The address names a language as a browser does, with its region or in capitals.
+        { name: "?lang=en-US", address: "?lang=en-US", browser: ["de-DE"], lang: "en", title: "Artillery" },
+        { name: "?lang=EN", address: "?lang=EN", browser: ["fr-FR"], lang: "en", title: "Artillery" },
     ];
     for (const c of cases)
         test(`${c.name}: the page plays in ${c.lang}`, async () => {
             const context = await chromium.browser.createBrowserContext();
             const page = await context.newPage();
+            const said = [];
+            page.on("console", (message) => message.type() === "error" && said.push(message.text()));
             await page.evaluateOnNewDocument((languages) => {
                 Object.defineProperty(navigator, "languages", { get: () => languages });
             }, c.browser);
@@ -112,6 +124,7 @@ describe("the page's language", () => {
             });
             assert.equal((await ownTexts(page)).lang, c.lang);
             assert.ok((await page.evaluate(() => kovrel.text())).includes(c.title), "the title screen's language");
+            assert.deepEqual(said, c.says ? [c.says] : [], "what the console says");
             await context.close();
         });
 
