@@ -35,7 +35,9 @@ constexpr int IconScale = 2; // 64 pixels, what title bars and task lists take
 
 int ReplayInWindow(WindowHost& host, const Recording& recording) {
     host.ShowRecordedPointer();
-    const PlaybackReport report = RunPlayback(recording, host, {true, {}}, KovrelMain);
+    host.SetTitles(ReplayTitle);
+    const PlaybackReport report = RunPlayback(
+        recording, host, {true, [&host](std::string_view label) { host.ShowTitle(label); }}, KovrelMain);
     std::printf("kovrel: %s\n", PlaybackSummary(report, recording).c_str());
     return 0;
 }
@@ -102,15 +104,12 @@ int main(int argc, char** argv) {
         host.Close();
         return status;
     }
-    if (!options.replay.empty()) {
-        host.SetTitles(WindowTitle);
-    } else {
-        // At each new place, the settings are kept if they changed, so that a game killed later keeps them.
+    // At each new place, the settings are kept if they changed, so that a game killed later keeps them.
+    if (options.replay.empty())
         host.SetTitles([&settingsFile](std::string_view label) {
             KeepChangedSettings(settingsFile);
             return WindowTitle(label);
         });
-    }
     const int code = options.replay.empty()
                          ? RunRecordedGame(host, options.record, HostPath(""), start, KovrelMain)
                          : ReplayInWindow(host, recording);

@@ -119,4 +119,10 @@ std::string WindowTitle(std::string_view label) {
     return line.empty() ? "Kovrel" : "Kovrel — " + line;
 }
 
+std::string ReplayTitle(std::string_view label) {
+    const std::string where = GuideOf(label).where;
+    return "Kovrel — " + (where.empty() ? TrUtf8("partie rejouée, Échap l'arrête")
+                                        : TrUtf8("%s (partie rejouée, Échap l'arrête)", where));
+}
+
 } // namespace kovrel

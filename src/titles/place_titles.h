@@ -38,6 +38,9 @@ PlaceGuide GuideOf(std::string_view label);
 
 // "Kovrel — where : keys", or "Kovrel" where no place is named: the window's and the tab's title.
 std::string WindowTitle(std::string_view label);
+// "Kovrel — where (partie rejouée, Échap l'arrête)": the title of a recorded game played back, whose
+// one key is Esc.
+std::string ReplayTitle(std::string_view label);
 // "where : keys", or the keys alone: the line under the page's screen.
 std::string KeysLine(std::string_view label);
 

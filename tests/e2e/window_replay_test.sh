@@ -26,6 +26,7 @@ replay() {
     [ -n "$window" ] || fail "no window"
     if [ -n "${2:-}" ]; then
         sleep "$2"
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
         xdotool key --window "$window" a Down Return 2>/dev/null
         sleep 0.5
         xdotool key --window "$window" Escape 2>/dev/null
@@ -59,6 +60,12 @@ replay "$work/game.kovrec" 3
 [ "$status" = 0 ] || fail "stopped with Esc, kovrel ended with status $status"
 grep -q "kovrel: the replay was stopped at index" "$work/out" || fail "Esc did not stop the replay: $(tail -n 1 "$work/out"; cat "$work/err")"
 echo "ok: keys typed at the window are kept from the game, Esc stops the replay"
+# The title says where the recorded game stands, and that Esc is the one key of a replay.
+case $title in
+"Kovrel — "?*" (partie rejouée, Échap l'arrête)") ;;
+*) fail "the window's title during the replay: « $title »" ;;
+esac
+echo "ok: the title names the replay's place and its key"
 
 replay "$work/game.kovrec"
 [ "$status" = 0 ] || fail "a whole replay ended with status $status"

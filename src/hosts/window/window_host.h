@@ -48,6 +48,8 @@ class WindowHost final : public Host {
     void SetIcon(int size, const std::vector<std::uint32_t>& pixels);
     // The window is titled "Kovrel" until the first wait point; from then on, as function says.
     void SetTitles(TitleFunction function);
+    // The title for label, as a wait point shows it (a replay's, whose wait points are not the host's).
+    void ShowTitle(std::string_view label);
 
     // How the program ended: the player closed the window, or the game never left the text screen.
     bool CloseRequested() const { return closeRequested; }
@@ -103,7 +105,6 @@ class WindowHost final : public Host {
     // F12 down or up: true when the event was that key's, which the game never sees.
     bool HandleFastForwardKey(const SDL_Event& event);
     int Speed() const { return fastForward ? FastForwardSpeed : 1; }
-    void ShowTitle(std::string_view label);
     // Sleep until an event arrives or the time is up (none: until an event), then handle what came.
     void WaitForEvent(std::optional<Clock::time_point> until);
     // Whether the pass of the game's loop that ends at this wait point did anything: drew, moved or
