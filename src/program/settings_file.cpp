@@ -68,6 +68,12 @@ fs::path SettingsFile() {
 std::optional<Settings> LoadSettingsFile(const fs::path& file) {
     std::error_code ec;
     if (file.empty() || !fs::exists(fs::symlink_status(file, ec))) return std::nullopt;
+    // A named pipe or a device is not opened: reading it could hold the program before its window.
+    const fs::file_type type = fs::status(file, ec).type();
+    if (type != fs::file_type::regular && type != fs::file_type::directory) {
+        SetAside(file, TrUtf8("ce n'est pas un fichier de réglages de Kovrel"));
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     std::string text(LargestFile + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));

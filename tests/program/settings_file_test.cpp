@@ -2,9 +2,14 @@
 // a launch that starts with what the one before it kept.
 #include "program/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "game/startup.h"
 #include "platform/cp437.h"
@@ -87,6 +92,38 @@ TEST(SettingsFile, AFileThatIsNotOursIsSetAside) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadSettingsFile(folder.path / "settings"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no file is no news";
+}
+
+// What is not a plain file is never opened: a named pipe would hold the program before its window until
+// something wrote into it. A writer stands by all the same, so that a reader that opens it gets
+// settings rather than hanging the test.
+TEST(SettingsFile, ANamedPipeIsSetAsideUnread) {
+    ScratchFolder folder("settings-pipe");
+    const fs::path file = folder.path / "settings";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        const std::string text = "kovrel-settings 1\n" + Line + "\n";
+        while (!done) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(fd);
+            return;
+        }
+    });
+    testing::internal::CaptureStderr();
+    const auto read = LoadSettingsFile(file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    done = true;
+    writer.join();
+    EXPECT_FALSE(read) << "the pipe was read";
+    EXPECT_NE(said.find("ce n'est pas un fichier de réglages de Kovrel ; mis de côté"), std::string::npos)
+        << said;
+    EXPECT_EQ(fs::status(file.string() + ".broken").type(), fs::file_type::fifo);
 }
 
 // Each launch keeps the settings when they change; the next starts with them, unless fresh.
