@@ -1,6 +1,7 @@
 // Serves the web folder on 127.0.0.1: node web/serve.mjs FOLDER [PORT]. Without a port, or when it is
 // taken, any free one serves; a line says where to open the page.
 import { createServer } from "node:http";
+import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -52,11 +53,14 @@ export function serve(folder, port = 0) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const [folder, port] = process.argv.slice(2);
-    if (!folder) {
-        console.error("usage: node web/serve.mjs FOLDER [PORT]");
+    const [folder, port = "0"] = process.argv.slice(2);
+    const refuse = (reason) => {
+        console.error(reason);
         process.exit(2);
-    }
-    const server = await serve(folder, Number(port || 0)).catch(() => serve(folder, 0));
+    };
+    if (!folder) refuse("usage: node web/serve.mjs FOLDER [PORT]");
+    if (!existsSync(join(folder, "index.html"))) refuse(`serve.mjs: ${folder} holds no index.html`);
+    if (!/^\d{1,5}$/.test(port) || Number(port) > 65535) refuse(`serve.mjs: ${port} is not a port (0 to 65535)`);
+    const server = await serve(folder, Number(port)).catch(() => serve(folder, 0));
     console.log(`Kovrel: open http://127.0.0.1:${server.address().port}/ in a web browser (Ctrl+C stops it)`);
 }

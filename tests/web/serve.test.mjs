@@ -2,10 +2,12 @@
 // server goes on serving; nothing outside its folder is served.
 //   node --test tests/web/serve.test.mjs
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { serve } from "../../web/serve.mjs";
 
@@ -59,4 +61,22 @@ test("only the folder's files are served", async () => {
         "GET /..%2f..%2f..%2fetc%2fhostname HTTP/1.1",
     ];
     for (const line of outside) assert.equal(await statusOf(line), 404, line);
+});
+
+// A command line that names no site, or no port, is said in one line before anything listens: a
+// mistyped folder would serve nothing but "not found".
+test("a wrong command line is said, and nothing is served", () => {
+    const script = join(dirname(fileURLToPath(import.meta.url)), "../../web/serve.mjs");
+    const cases = [
+        [[], "usage: node web/serve.mjs FOLDER [PORT]"],
+        [[join(folder, "nowhere")], `serve.mjs: ${join(folder, "nowhere")} holds no index.html`],
+        [[folder, "abc"], "serve.mjs: abc is not a port (0 to 65535)"],
+        [[folder, "65536"], "serve.mjs: 65536 is not a port (0 to 65535)"],
+    ];
+    for (const [args, says] of cases) {
+        const run = spawnSync(process.execPath, [script, ...args], { encoding: "utf8", timeout: 10000 });
+        assert.equal(run.status, 2, `${args}: ${run.stderr}`);
+        assert.equal(run.stderr.split("\n")[0], says, String(args));
+        assert.equal(run.stdout, "", String(args));
+    }
 });
