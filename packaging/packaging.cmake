@@ -61,14 +61,14 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(CODE "
   message(STATUS \"Building the program\")
   cmake_host_system_information(RESULT kovrel_cores QUERY NUMBER_OF_LOGICAL_CORES)
-  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target kovrel
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target kovrel kovrel-relay
                           --parallel \${kovrel_cores}
                   RESULT_VARIABLE kovrel_built)
   if(NOT kovrel_built EQUAL 0)
     message(FATAL_ERROR \"the program does not build\")
   endif()")
 
-install(TARGETS kovrel RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
+install(TARGETS kovrel kovrel-relay RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
 foreach(code ${KOVREL_LANGUAGES})
   install(FILES ${KOVREL_GAME_DIR}/lang/${code}/kovrel.mo DESTINATION ${KOVREL_INSTALL_DATADIR}/lang/${code})

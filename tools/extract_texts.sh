@@ -21,7 +21,7 @@ xgettext "${common[@]}" --language=C++ --keyword= --keyword=Tr:1 --keyword=TrUtf
 node web/page_texts.mjs list web/index.html >"$parts/index.html.js"
 xgettext "${common[@]}" --language=JavaScript --keyword= --keyword=tr:1 --keyword=trLater:1 -o "$parts/page.pot" \
     web/page.js "$parts/index.html.js"
-xgettext "${common[@]}" --language=Desktop --keyword= --keyword=GenericName --keyword=Comment \
+xgettext "${common[@]}" --language=Desktop --keyword= --keyword=Name --keyword=GenericName --keyword=Comment \
     --keyword=Keywords -o "$parts/desktop.pot" packaging/org.kovrel.kovrel.desktop
 xgettext "${common[@]}" -o "$parts/metainfo.pot" packaging/org.kovrel.kovrel.metainfo.xml
 

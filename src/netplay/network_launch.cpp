@@ -22,23 +22,36 @@ namespace kovrel {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace {} // namespace
 
-struct RoomPlace {
-    RelayAddress relay;
-    std::string code;
-};
-
-// "ADDRESS[:PORT]/CODE"; the code is read in capitals, as it is shown.
 std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
-    const std::size_t slash = text.rfind('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const auto relay = ReadRelayAddress(text.substr(0, slash), DefaultRelayPort);
-    std::string code(text.substr(slash + 1));
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (!relay || !ValidRoomCode(code)) return std::nullopt;
-    return RoomPlace{*relay, code};
+    constexpr std::string_view Link = "http://", Room = "/?salle=", Watch = "&regarder";
+    RoomPlace place;
+    std::string_view relay, code;
+    if (text.starts_with(Link)) { // the page's link, as the opener gives it
+        text.remove_prefix(Link.size());
+        const std::size_t room = text.find(Room);
+        if (room == std::string_view::npos) return std::nullopt;
+        relay = text.substr(0, room);
+        code = text.substr(room + Room.size());
+        place.watch = code.ends_with(Watch);
+        if (place.watch) code.remove_suffix(Watch.size());
+    } else {
+        const std::size_t slash = text.rfind('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        relay = text.substr(0, slash);
+        code = text.substr(slash + 1);
+    }
+    const auto address = ReadRelayAddress(relay, DefaultRelayPort);
+    place.code = std::string(code);
+    std::transform(place.code.begin(), place.code.end(), place.code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (!address || !ValidRoomCode(place.code)) return std::nullopt;
+    place.relay = *address;
+    return place;
 }
+
+namespace {
 
 std::string HostPort(const RelayAddress& address) {
     const bool bracket = address.host.find(':') != std::string::npos;
@@ -88,6 +101,20 @@ class RelayInside {
     std::future<void> ended_;
 };
 
+// kovrel --join alone (the menu entry's "Rejoindre une partie"): the room is asked for in the window,
+// as the command's ADDRESS[:PORT]/CODE or as the page's link; nothing when the player gives up.
+std::optional<RoomPlace> AskRoomPlace(WindowHost& window) {
+    window.SetTitles([](std::string_view) { return "Kovrel — " + TrUtf8("Rejoindre une partie"); });
+    window.RefreshTitle();
+    std::string question = TrUtf8("Adresse et salle, ou le lien reçu :");
+    for (;;) {
+        const std::optional<std::string> typed = window.Ask(TrUtf8("Rejoindre une partie"), question);
+        if (!typed) return std::nullopt;
+        if (auto place = ReadRoomPlace(*typed)) return place;
+        question = TrUtf8("« %s » n'est pas ADRESSE[:PORT]/SALLE :", *typed);
+    }
+}
+
 RecordingHeader OpenedHeader(const GameStart& start, const fs::path& dataFolder) {
     RecordingHeader header = NewRecordingHeader(dataFolder, start.seed);
     header.soundOff = start.soundOff;
@@ -99,12 +126,12 @@ RecordingHeader OpenedHeader(const GameStart& start, const fs::path& dataFolder)
 } // namespace
 
 bool WantsNetworkGame(const ProgramOptions& options) {
-    return options.host || !options.join.empty();
+    return options.host || options.join.has_value();
 }
 
 std::optional<std::string> NetworkOptionsProblem(const ProgramOptions& options) {
-    if (!options.join.empty() && !ReadRoomPlace(options.join))
-        return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", options.join);
+    if (options.join && !options.join->empty() && !ReadRoomPlace(*options.join))
+        return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", *options.join);
     if (!options.relay.empty() && !ReadRelayAddress(options.relay, DefaultRelayPort))
         return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]", "--relay", options.relay);
     if (!options.listen.empty() && !ReadRelayAddress(options.listen, DefaultRelayPort, true))
@@ -138,9 +165,12 @@ int PlayNetworkFromCommandLine(WindowHost& window, const ProgramOptions& options
     entry.name = options.name.empty() ? DefaultPlayerName() : options.name;
     std::optional<RelayInside> inside;
     RelayAddress shown; // where the others reach the relay
-    if (!options.join.empty()) {
-        const RoomPlace place = *ReadRoomPlace(options.join);
-        entry.way = options.watch ? NetworkEntry::Way::Watch : NetworkEntry::Way::Join;
+    if (options.join) {
+        const std::optional<RoomPlace> asked =
+            options.join->empty() ? AskRoomPlace(window) : ReadRoomPlace(*options.join);
+        if (!asked) return 0;
+        const RoomPlace& place = *asked;
+        entry.way = options.watch || place.watch ? NetworkEntry::Way::Watch : NetworkEntry::Way::Join;
         entry.relays = {place.relay};
         entry.code = place.code;
     } else {

@@ -8,9 +8,21 @@
 
 #include "hosts/record/session.h"
 #include "hosts/window/window_host.h"
+#include "netplay/websocket_link.h"
 #include "program/command_line.h"
 
 namespace kovrel {
+
+// Where a room is: its relay and its code, and whether the link says only to watch.
+struct RoomPlace {
+    RelayAddress relay;
+    std::string code;
+    bool watch = false;
+};
+
+// "ADDRESS[:PORT]/CODE", or the page's link "http://ADDRESS[:PORT]/?salle=CODE[&regarder]"; the code is
+// read in capitals, as it is shown. Nothing when it is neither.
+std::optional<RoomPlace> ReadRoomPlace(std::string_view text);
 
 // The command line asks for a network game.
 bool WantsNetworkGame(const ProgramOptions& options);

@@ -102,11 +102,10 @@ constexpr auto Options = std::to_array<OptionEntry>({
     {"--listen", TrLater("ADRESSE[:PORT]"),
      TrLater("avec --host, écouter là (0.0.0.0:8470 sans cette option)"),
      [](ProgramOptions& o, std::string_view value) { return SetText("--listen", value, o.listen); }},
-    {"--join", TrLater("ADRESSE[:PORT]/SALLE"), TrLater("rejoindre la partie en réseau de cette salle"),
+    {"--join", TrLater("[ADRESSE[:PORT]/SALLE]"),
+     TrLater("rejoindre la partie en réseau de cette salle (la demander sans elle)"),
      [](ProgramOptions& o, std::string_view value) -> Reason {
-         if (value.find('/') == std::string_view::npos || value.ends_with('/') || value.starts_with('/'))
-             return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", value);
-         o.join = value;
+         o.join = std::string(value); // what it names is looked at once the program knows its language
          return std::nullopt;
      }},
     {"--watch", "", TrLater("avec --join, regarder la partie sans y jouer"), SetFlag<&ProgramOptions::watch>},

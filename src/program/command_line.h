@@ -26,7 +26,7 @@ struct ProgramOptions {
     bool host = false;                 // open a room
     std::string relay;                 // on this relay (ADDRESS[:PORT]); empty: one inside the program
     std::string listen;                // where the relay inside the program listens (ADDRESS[:PORT])
-    std::string join;                  // enter this room (ADDRESS[:PORT]/CODE)
+    std::optional<std::string> join;   // enter this room (ADDRESS[:PORT]/CODE); empty: asked for
     bool watch = false;                // only to watch it
     std::string name;                  // the person's name, as the room shows it
     std::optional<std::string> resume; // go on with an unfinished recording; empty: the last one

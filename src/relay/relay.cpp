@@ -109,6 +109,9 @@ void Relay::First(ConnectionId id, Connection& connection, std::string_view mess
         return Refuse(id, "protocol " + std::string(head.words.size() < 2 ? "" : head.words[1]),
                       "ce relais parle le protocole " + std::to_string(ProtocolVersion) +
                           " de Kovrel : mettez le programme à jour");
+    if (verb != "open" && Missed(connection.address, now, false))
+        return Refuse(id, "too many rooms tried from one address",
+                      "trop d'essais depuis cette adresse : attendez une minute");
     if (verb == "open") return Open(id, connection, message, now);
     if (verb == "back") return Back(id, connection, message, now);
     Enter(id, connection, message, now);
@@ -158,9 +161,11 @@ void Relay::Enter(ConnectionId id, Connection& connection, std::string_view mess
     if (head.words.size() != 5 || !IsKind(head.words[3]) || !ValidName(head.rest))
         return Drop(id, "a join without its room, kind and name");
     Room* room = ValidRoomCode(head.words[2]) ? FindRoom(head.words[2]) : nullptr;
-    if (room == nullptr || !room->refereeRunning)
+    if (room == nullptr || !room->refereeRunning) {
+        Missed(connection.address, now, true);
         return Refuse(id, "no room " + std::string(head.words[2]),
                       "il n'y a pas de salle " + std::string(head.words[2]));
+    }
     if (room->members.size() >= MaxMachines) return Refuse(id, "a full room", "la salle est pleine");
     const std::string token = player ? NewToken() : std::string();
     connection.room = room->code;
@@ -185,8 +190,10 @@ void Relay::Back(ConnectionId id, Connection& connection, std::string_view messa
     if (room != nullptr)
         for (Member& m : room->members)
             if (!m.left && !m.tokenDigest.empty() && m.tokenDigest == digest) member = &m;
-    if (member == nullptr || !room->refereeRunning || *have > store_.Length(room->code))
+    if (member == nullptr || !room->refereeRunning || *have > store_.Length(room->code)) {
+        Missed(connection.address, now, true);
         return Refuse(id, "a back that names no machine", "cette place n'existe plus dans la salle");
+    }
     if (member->state == MemberState::Here && member->connection != id) Drop(member->connection, "replaced");
     connection.room = room->code;
     connection.machine = member->machine;
@@ -376,6 +383,8 @@ void Relay::Tick(RelayClock::time_point now) {
                 Drop(next.connection, "more than 1 MiB waiting to be sent to it");
         }
     }
+    std::erase_if(misses_,
+                  [now](const auto& entry) { return now - entry.second.since >= std::chrono::minutes(1); });
     std::vector<std::string> ended;
     for (auto& [code, room] : rooms_) {
         bool occupied = false;
@@ -496,6 +505,15 @@ std::string Relay::NewToken() {
         for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
     }
     return Hex(bytes, TokenBytes);
+}
+
+// Room codes cannot be guessed: 31^10 of them, and an address that names rooms that are not there waits
+// once it has named a few in a minute. With count, this is one more.
+bool Relay::Missed(const std::string& address, RelayClock::time_point now, bool count) {
+    Misses& misses = misses_[address];
+    if (now - misses.since >= std::chrono::minutes(1)) misses = {now, 0};
+    if (count) ++misses.count;
+    return misses.count >= settings_.missesPerMinute;
 }
 
 int Relay::ConnectionsFrom(const std::string& address) const {

@@ -49,6 +49,8 @@ struct RelaySettings {
     int messagesPerSecond = 200;
     int roomsPerAddress = 8;
     int connectionsPerAddress = 32;
+    // Rooms or seats named that are not there, from one address in a minute: past them, it waits.
+    int missesPerMinute = 10;
 };
 
 // Room codes: RoomCodeLength characters of RoomCodeLetters, drawn from the system's random source.
@@ -148,6 +150,12 @@ class Relay {
     std::random_device random_;
     std::map<std::string, Room, std::less<>> rooms_;
     std::map<ConnectionId, Connection> connections_;
+    struct Misses {
+        RelayClock::time_point since;
+        int count = 0;
+    };
+    std::map<std::string, Misses> misses_; // by address
+    bool Missed(const std::string& address, RelayClock::time_point now, bool count);
     std::deque<Delayed> delayed_;
 };
 

@@ -251,6 +251,24 @@ TEST(RelayLimits, RoomsAndConnectionsFromOneAddress) {
     EXPECT_TRUE(watchers.back()->Connected());
 }
 
+// Rooms cannot be found by trying codes: an address that names ten rooms that are not there in a
+// minute is refused the next one, even a room that is there; opening rooms it may still.
+TEST(RelayLimits, AnAddressThatTriesCodesWaits) {
+    const ScratchFolder folder("relay-misses");
+    const RelayProcess relay(folder);
+    Client opener(relay, OpenMessage());
+    const std::string code = OpenRoom(opener);
+    for (int i = 0; i < 10; ++i) {
+        Client guess(relay, "join 1 ABCDEFGHJ" + std::string(1, "23456789AB"[i]) + " desktop Eve");
+        EXPECT_TRUE(guess.Next().value_or("").starts_with("bye il n'y a pas de salle")) << i;
+    }
+    Client right(relay, "join 1 " + code + " desktop Eve");
+    EXPECT_EQ(right.Next().value_or(""), "bye trop d'essais depuis cette adresse : attendez une minute");
+    EXPECT_TRUE(relay.Noted("too many rooms tried from one address"));
+    Client another(relay, OpenMessage("Eve"));
+    EXPECT_FALSE(OpenRoom(another).empty());
+}
+
 } // namespace
 
 } // namespace kovrel

@@ -90,6 +90,11 @@ TEST(CommandLine, EachOptionSetsWhatItNames) {
              o.join = "192.168.1.5/K7QXM2PAHR";
              o.watch = true;
          })},
+        // --join alone asks for the room in the window.
+        {{"--join", "--name", "Zoé"}, With([](ProgramOptions& o) {
+             o.join = "";
+             o.name = "Zoé";
+         })},
         // --resume takes a file, or the last recording when none follows.
         {{"--resume"}, With([](ProgramOptions& o) { o.resume = ""; })},
         {{"--resume", "--mute"}, With([](ProgramOptions& o) {
@@ -144,8 +149,6 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
         {{"--host", "--join", "a/B"}, "--host et --join ne vont pas ensemble"},
         {{"--join", "a/B", "--seed", "1"}, "--seed et --join ne vont pas ensemble"},
         {{"--resume", "--host"}, "--resume et --host ne vont pas ensemble"},
-        {{"--join", "K7QX"}, "--join : « K7QX » n'est pas ADRESSE[:PORT]/SALLE"},
-        {{"--join", "host/"}, "--join : « host/ » n'est pas ADRESSE[:PORT]/SALLE"},
         {{"--watch"}, "--watch ne va qu'avec --join"},
         {{"--relay", "r"}, "--relay ne va qu'avec --host"},
         {{"--name", "Émilie"}, "--name ne va qu'avec --host, --join"},
@@ -163,17 +166,20 @@ TEST(CommandLine, AWrongArgumentIsNamedInOneLine) {
 }
 
 TEST(CommandLine, UsageAndHelpNameEveryOption) {
-    EXPECT_EQ(UsageText(), "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
-                           "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--host] "
-                           "[--relay ADRESSE[:PORT]] [--listen ADRESSE[:PORT]] [--join ADRESSE[:PORT]/SALLE] "
-                           "[--watch] [--name NOM] [--resume [FICHIER]] [--help] [--version]\n");
+    EXPECT_EQ(UsageText(),
+              "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
+              "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--host] "
+              "[--relay ADRESSE[:PORT]] [--listen ADRESSE[:PORT]] [--join [ADRESSE[:PORT]/SALLE]] "
+              "[--watch] [--name NOM] [--resume [FICHIER]] [--help] [--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
     // The help column clears the longest option with its value.
-    for (const char* line : {"  --scale N                    agrandir la fenêtre N fois (1 à 8)\n",
-                             "  --dir DOSSIER                prendre DOSSIER pour dossier du jeu\n",
-                             "  --join ADRESSE[:PORT]/SALLE  rejoindre la partie en réseau de cette salle\n",
-                             "Touches :\n", "F12"})
+    const std::string join = std::string("  --join [ADRESSE[:PORT]/SALLE]  rejoindre la partie en réseau ") +
+                             "de cette salle (la demander sans elle)\n";
+    for (const std::string& line :
+         {std::string("  --scale N                      agrandir la fenêtre N fois (1 à 8)\n"),
+          std::string("  --dir DOSSIER                  prendre DOSSIER pour dossier du jeu\n"), join,
+          std::string("Touches :\n"), std::string("F12")})
         EXPECT_NE(help.find(line), std::string::npos) << line;
     EXPECT_EQ(VersionText(), "kovrel 3.0\n");
 }

@@ -199,6 +199,7 @@ constexpr std::uint32_t OverlayBlack = 0x000000, OverlayGrey = 0xAAAAAA, Overlay
 constexpr int QuestionLeft = 160, QuestionTop = 190, QuestionRight = 480, QuestionBottom = 290;
 constexpr int ButtonWidth = 64, ButtonTop = 258, ButtonBottom = 276;
 constexpr int YesLeft = 232, NoLeft = 344;
+constexpr std::size_t AskedMost = 200; // bytes typed into an Ask box
 
 struct OverlayRows {
     std::uint32_t* pixels;
@@ -273,7 +274,9 @@ void WindowHost::SetNotice(const std::vector<std::string>& lines) {
 }
 
 bool WindowHost::Confirm(std::string_view title, std::string_view text) {
-    question = Question{Cp437FromUtf8(title), Cp437FromUtf8(text)};
+    question = Question{};
+    question->title = Cp437FromUtf8(title);
+    question->text = Cp437FromUtf8(text);
     const auto answer = [this](bool yes) {
         question.reset();
         mustPresent = true;
@@ -315,6 +318,52 @@ bool WindowHost::Confirm(std::string_view title, std::string_view text) {
     }
 }
 
+std::optional<std::string> WindowHost::Ask(std::string_view title, std::string_view text) {
+    question = Question{};
+    question->title = Cp437FromUtf8(title);
+    question->text = Cp437FromUtf8(text);
+    question->asks = true;
+    const auto answer = [this](std::optional<std::string> line) {
+        question.reset();
+        mustPresent = true;
+        return line;
+    };
+    mustPresent = true;
+    for (;;) {
+        PresentIfDue(Clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+        std::string& typed = question->typed;
+        mustPresent = true;
+        switch (event.type) {
+        case SDL_QUIT:
+            question.reset();
+            closeRequested = true;
+            Halt(0);
+        case SDL_TEXTINPUT:
+            if (typed.size() < AskedMost) typed += event.text.text;
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                return answer(typed);
+            if (event.key.keysym.sym == SDLK_ESCAPE) return answer(std::nullopt);
+            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80)
+                    typed.pop_back();
+                if (!typed.empty()) typed.pop_back();
+            }
+            if (event.key.keysym.sym == SDLK_v && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+                if (char* clipboard = SDL_GetClipboardText()) {
+                    typed += std::string_view(clipboard).substr(0, AskedMost);
+                    SDL_free(clipboard);
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
 // The notice's band at the bottom, and the question's box with its buttons and the desktop's pointer,
 // on row y of the frame.
 void WindowHost::OverlayLine(int y, std::uint32_t* line) const {
@@ -332,6 +381,15 @@ void WindowHost::OverlayLine(int y, std::uint32_t* line) const {
     FillBox(out, QuestionLeft + 2, QuestionTop + 2, QuestionRight - 2, QuestionTop + 18, OverlayBlue);
     DrawCentred(out, QuestionTop + 7, question->title, OverlayWhite);
     DrawCentred(out, QuestionTop + 36, question->text, OverlayBlack);
+    if (question->asks) {
+        // The end of what was typed, with its caret, in the field.
+        std::string field = Cp437FromUtf8(question->typed) + "_";
+        constexpr std::size_t FieldCharacters = (QuestionRight - QuestionLeft - 24) / 8;
+        if (field.size() > FieldCharacters) field.erase(0, field.size() - FieldCharacters);
+        FillBox(out, QuestionLeft + 10, ButtonTop - 2, QuestionRight - 10, ButtonBottom, OverlayWhite);
+        DrawText(out, QuestionLeft + 12, ButtonTop + 5, field, OverlayBlack);
+        return;
+    }
     for (int button = 0; button < 2; ++button) {
         const int left = button == 0 ? YesLeft : NoLeft;
         const bool chosen = question->choice == button;

@@ -77,6 +77,9 @@ class WindowHost final : public Host {
     // A box over the picture with the question and the buttons Oui and Non, Non at first; true for
     // Oui. The game stands still meanwhile; the close button ends the program.
     bool Confirm(std::string_view title, std::string_view text);
+    // A box over the picture that asks for a line of text (typed, or pasted with Ctrl+V); nothing for
+    // Esc. The game stands still meanwhile; the close button ends the program.
+    std::optional<std::string> Ask(std::string_view title, std::string_view text);
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -143,6 +146,8 @@ class WindowHost final : public Host {
     struct Question {
         std::string title, text; // code page 437
         int choice = 1;          // 0 Oui, 1 Non
+        bool asks = false;       // a line to type in place of the buttons
+        std::string typed;       // UTF-8
         int pointerX = 320, pointerY = 240;
     };
     void OverlayLine(int y, std::uint32_t* line) const;
