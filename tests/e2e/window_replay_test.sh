@@ -17,18 +17,32 @@ fail() {
 
 start_xvfb
 
-# Replays the recording in the window; with a delay, types at the window after it and then presses Esc.
+# Waits (at most 20 s) until the window shows something else than the picture in FILE, which it then
+# holds: the replay went on.
+await_change() {
+    for _ in $(seq 100); do
+        import -window "$window" "$work/now.png" 2>/dev/null &&
+            [ "$(compare -metric AE "$1" "$work/now.png" null: 2>&1)" != 0 ] && { mv "$work/now.png" "$1"; return 0; }
+        sleep 0.2
+    done
+    fail "the replay does not go on"
+}
+
+# Replays the recording in the window; with "typing", types at the window once its picture is up, waits
+# for the replay to show something else twice over (a key that reached the game would be a difference
+# there), then presses Esc.
 replay() {
     (cd "$game_dir" && exec ./kovrel --replay "$1" >"$work/out" 2>"$work/err") &
     kovrel_pid=$!
-    local window
     window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "no window"
-    if [ -n "${2:-}" ]; then
-        sleep "$2"
-        title=$(xdotool getwindowname "$window" 2>/dev/null)
+    if [ "${2:-}" = typing ]; then
+        convert -size 1x1 xc:black "$work/shown.png" # no picture of the window yet: its first counts
+        await_change "$work/shown.png"
         xdotool key --window "$window" a Down Return 2>/dev/null
-        sleep 0.5
+        await_change "$work/shown.png"
+        await_change "$work/shown.png"
+        title=$(xdotool getwindowname "$window" 2>/dev/null)
         xdotool key --window "$window" Escape 2>/dev/null
     fi
     wait "$kovrel_pid"
@@ -56,7 +70,7 @@ this_data=$(sed -n 's/.*made with other data files (0; here \([0-9a-f]*\)).*/\1/
 [ -n "$this_data" ] || fail "the refusal does not name this data set"
 sed -i "s/^data 0$/data $this_data/" "$work/game.kovrec"
 
-replay "$work/game.kovrec" 3
+replay "$work/game.kovrec" typing
 [ "$status" = 0 ] || fail "stopped with Esc, kovrel ended with status $status"
 grep -q "kovrel: the replay was stopped at index" "$work/out" || fail "Esc did not stop the replay: $(tail -n 1 "$work/out"; cat "$work/err")"
 echo "ok: keys typed at the window are kept from the game, Esc stops the replay"
@@ -67,7 +81,10 @@ case $title in
 esac
 echo "ok: the title names the replay's place and its key"
 
-replay "$work/game.kovrec"
+# Without the time people stood at the wait points, which changes nothing of what the game does, the
+# whole replay takes the game's delays and flights alone.
+sed 's|^\([0-9]*\)/[0-9]* |\1 |' "$work/game.kovrec" >"$work/unhurried.kovrec"
+replay "$work/unhurried.kovrec"
 [ "$status" = 0 ] || fail "a whole replay ended with status $status"
 grep -q "kovrel: the replay ended as recorded" "$work/out" || fail "the replay did not end as recorded: $(tail -n 1 "$work/out")"
 echo "ok: the whole replay ends as recorded"
