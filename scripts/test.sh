@@ -21,8 +21,8 @@ tests/web/run.sh build/test/game
 CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build/clang -j"$jobs"
 (cd build/clang && ctest --output-on-failure -j"$jobs")
-run-clang-tidy -p build/clang -j"$jobs" -quiet "$PWD/(src|tests|tools|bench)/" >build/clang/tidy.log 2>&1 ||
-    { sed 's/\x1b\[[0-9;]*m//g' build/clang/tidy.log | grep -E "(warning|error):" | sort -u; exit 1; }
+# A file whose text passed before is not looked at again (tools/tidy.py).
+tools/tidy.py build/clang "$jobs"
 
 # The window test drives a real X server whose libraries are not built with the sanitizers.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_SANITIZE=ON -DKOVREL_BENCH=OFF >/dev/null

@@ -223,7 +223,8 @@ after(async () => {
     await chromium?.stop();
 });
 
-describe("a touch screen plays the game as kovrel-replay", () => {
+// The devices play at once, each on a page of its own: each waits on its own program most of the time.
+describe("a touch screen plays the game as kovrel-replay", { concurrency: true }, () => {
     let out;
     let replayStatus;
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""clang-tidy with the checks of .clang-tidy over each file of src, tests, tools and bench that the
+clang build compiles (its compile_commands.json), on every core. A file whose preprocessed text, under
+the same checks and the same clang-tidy, passed before is not looked at again: the build folder's
+tidy-passed/ keeps one mark for each text that passed, so a run after a small change looks at the
+files that change touches. Prints each warning and error once, and exits with 1 when there is any.
+Usage: tools/tidy.py BUILD_DIR [JOBS]"""
+import concurrent.futures
+import hashlib
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+build = os.path.abspath(sys.argv[1])
+jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+marks = os.path.join(build, "tidy-passed")
+os.makedirs(marks, exist_ok=True)
+mine = re.compile(re.escape(root) + r"/(src|tests|tools|bench)/")
+
+with open(os.path.join(root, ".clang-tidy"), "rb") as checks:
+    settings = checks.read()
+settings += subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
+
+
+def preprocessed(entry):
+    """The file's text as the compiler sees it, its headers included: what clang-tidy reads."""
+    words = shlex.split(entry["command"])
+    at = words.index("-o")
+    del words[at : at + 2]
+    words[1:1] = ["-E"]
+    result = subprocess.run(words, cwd=entry["directory"], capture_output=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def mark_of(entry):
+    text = preprocessed(entry)
+    if text is None:
+        return None  # clang-tidy will say why it does not compile
+    return hashlib.sha256(settings + entry["file"].encode() + b"\0" + text).hexdigest()
+
+
+def tidy(entry):
+    result = subprocess.run(["clang-tidy", "-p", build, "--quiet", entry["file"]], capture_output=True, text=True)
+    found = [line for line in (result.stdout + result.stderr).splitlines() if re.search(r"(warning|error):", line)]
+    return found, result.returncode
+
+
+with open(os.path.join(build, "compile_commands.json")) as database:
+    entries = [e for e in json.load(database) if mine.match(e["file"])]
+
+with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+    keys = list(pool.map(mark_of, entries))
+    waiting = [(entry, key) for entry, key in zip(entries, keys) if key is None or not os.path.exists(os.path.join(marks, key))]
+    results = list(pool.map(lambda pair: tidy(pair[0]), waiting))
+
+faults = set()
+for (entry, key), (found, status) in zip(waiting, results):
+    faults.update(found)
+    if status != 0 and not found:
+        faults.add(f"{entry['file']}: clang-tidy ended with status {status}")
+    if not found and status == 0 and key is not None:
+        open(os.path.join(marks, key), "w").close()
+
+print(f"clang-tidy: {len(waiting)} of {len(entries)} files looked at", file=sys.stderr)
+for line in sorted(faults):
+    print(re.sub(r"\x1b\[[0-9;]*m", "", line))
+sys.exit(1 if faults else 0)
