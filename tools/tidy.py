@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """clang-tidy with the checks of .clang-tidy over each file of src, tests, tools and bench that the
 clang build compiles (its compile_commands.json), on every core. A file whose preprocessed text, under
-the same checks and the same clang-tidy, passed before is not looked at again: the build folder's
+the same command, checks and clang-tidy, passed before is not looked at again: the build folder's
 tidy-passed/ keeps one mark for each text that passed, so a run after a small change looks at the
 files that change touches. Prints each warning and error once, and exits with 1 when there is any.
 Usage: tools/tidy.py BUILD_DIR [JOBS]"""
@@ -40,7 +40,7 @@ def mark_of(entry):
     text = preprocessed(entry)
     if text is None:
         return None  # clang-tidy will say why it does not compile
-    return hashlib.sha256(settings + entry["file"].encode() + b"\0" + text).hexdigest()
+    return hashlib.sha256(settings + entry["command"].encode() + b"\0" + text).hexdigest()
 
 
 def tidy(entry):
