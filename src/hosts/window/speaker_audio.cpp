@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 namespace kovrel {
@@ -153,7 +154,24 @@ void QuietAlsa() {
 
 } // namespace
 
+// Whether the machine has anything to play a sound on: a sound card, or the player's sound server.
+// Without one SDL would load and start each of its audio drivers for nothing, a tenth of a second and
+// a megabyte, before the game goes on silent.
+bool SoundPossible() {
+    if (SDL_getenv("SDL_AUDIODRIVER") != nullptr || SDL_getenv("PULSE_SERVER") != nullptr) return true;
+    std::error_code ec;
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr) {
+        const std::filesystem::path folder = runtime;
+        if (std::filesystem::exists(folder / "pulse" / "native", ec) ||
+            std::filesystem::exists(folder / "pipewire-0", ec))
+            return true;
+    }
+    return std::filesystem::exists("/dev/snd", ec) || std::filesystem::exists("/dev/dsp", ec);
+}
+
 bool OpenSpeakerAudio() {
+    if (!SoundPossible()) return false;
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};

@@ -61,7 +61,8 @@ struct SpeakerStream {
 // that time are spread over it in proportion (one buffer of latency).
 void FillSpeakerBuffer(SpeakerStream& stream, std::span<float> out, std::uint64_t now);
 
-// The sound card. Without one the speaker is silent and the game goes on.
+// The sound card. Without one the speaker is silent and the game goes on: a machine with no sound card
+// and no sound server is not asked for one (unless SDL_AUDIODRIVER names a driver).
 bool OpenSpeakerAudio(); // false when no device could be opened
 void CloseSpeakerAudio();
 void SpeakerAudioTone(unsigned frequency);
