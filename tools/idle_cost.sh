@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What kovrel costs the machine, under a private X server with the software renderer:
-# - start to a painted window, the median, best and worst of seven starts (tools/first_paint.py);
+# - start to a painted window, the median, best and worst of seven starts (tools/first_paint.py), and
+#   the same for each program that PEERS names (separated by blanks), started in turns with kovrel;
 # - the share of one core it uses, by the scheduler's own clock (/proc/PID/task/*/schedstat, every
 #   thread of the process), standing at each place where it waits for a person: the title screen, the
 #   main menu, an open choice list, an input box with its caret, a person's turn, the shop, the
@@ -28,14 +29,21 @@ start_xvfb
 
 # ---- Start to a painted window ----
 
-paints=()
+# read -a splits the list on blanks on purpose.
+read -r -a peers <<<"${PEERS:-}"
+programs=("$game_dir/kovrel" "${peers[@]}")
+declare -A paints
 for _ in 1 2 3 4 5 6 7; do
-    answer=$(cd "$work" && "$tools/first_paint.py" "$game_dir/kovrel") || fail "no painted window"
-    paints+=("$(head -n 1 <<<"$answer")")
-    kill "$(tail -n 1 <<<"$answer")"
-    sleep 0.5
+    for program in "${programs[@]}"; do
+        answer=$(cd "$work" && "$tools/first_paint.py" "$program") || fail "no painted window for $program"
+        paints[$program]+="$(head -n 1 <<<"$answer") "
+        kill "$(tail -n 1 <<<"$answer")" 2>/dev/null
+        sleep 0.5
+    done
 done
-sorted=$(printf '%s\n' "${paints[@]}" | sort -n)
+# The seven times of PROGRAM, smallest first, one a line.
+times_of() { tr ' ' '\n' <<<"${paints[$1]}" | grep . | sort -n; }
+sorted=$(times_of "$game_dir/kovrel")
 
 # ---- Waiting ----
 
@@ -166,6 +174,12 @@ close_kovrel
 
 median=$(sed -n 4p <<<"$sorted")
 echo "start to a painted window: median $median ms, $(head -n 1 <<<"$sorted") to $(tail -n 1 <<<"$sorted") ms (7 starts)"
+for peer in "${peers[@]}"; do
+    theirs=$(times_of "$peer")
+    peer_median=$(sed -n 4p <<<"$theirs")
+    echo "  $peer, started in turns with it: median $peer_median ms, $(head -n 1 <<<"$theirs") to" \
+        "$(tail -n 1 <<<"$theirs") ms; kovrel's median is $(awk -v a="$median" -v b="$peer_median" 'BEGIN { printf "%.2f", a / b }') of it"
+done
 printf '%s\n' "${costs[@]}"
 echo "resident memory at the main menu: ${menu_rss} MB"
 echo "from the title's key to the main menu (two 500 ms pauses): ${normal_pause} ms, ${fast_pause} ms with F12 held"
