@@ -37,7 +37,11 @@ for _ in 1 2 3 4 5 6 7; do
     for program in "${programs[@]}"; do
         answer=$(cd "$work" && "$tools/first_paint.py" "$program") || fail "no painted window for $program"
         paints[$program]+="$(head -n 1 <<<"$answer") "
-        kill "$(tail -n 1 <<<"$answer")" 2>/dev/null
+        # Gone, its window with it, before the next start: the screen must be black again.
+        started_pid=$(tail -n 1 <<<"$answer")
+        kill "$started_pid" 2>/dev/null
+        for _ in $(seq 20); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$started_pid" 2>/dev/null
         sleep 0.5
     done
 done

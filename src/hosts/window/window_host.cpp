@@ -701,7 +701,7 @@ void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
     const Placement at = PlaceScreen();
     const bool whole = mustPresent || !(at == placed);
     if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return;
-    if (whole) SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 0));
+    if (whole) BlackAround(picture, at);
     const FrameRows rows = whole ? FrameRows{0, ScreenHeight - 1} : ChangedRows(digests);
     if (Video.mode != VideoMode::Graphics) RenderScreen(rendered);
     std::array<std::uint32_t, ScreenWidth> line{};
@@ -723,6 +723,20 @@ void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
     placed = at;
     mustPresent = false;
     nextPresent = now + presentInterval;
+}
+
+// The black around the screen, where the screen's rows do not reach. Filling the whole picture first
+// would write it twice, and the first write to a new window's picture (shared memory, taken page by
+// page) is the slowest part of the first frame.
+void WindowHost::BlackAround(SDL_Surface* picture, const Placement& at) const {
+    const int width = ScreenWidth * at.scale, height = ScreenHeight * at.scale;
+    const std::array<SDL_Rect, 4> bands = {{{0, 0, picture->w, at.top},
+                                            {0, at.top + height, picture->w, picture->h - at.top - height},
+                                            {0, at.top, at.left, height},
+                                            {at.left + width, at.top, picture->w - at.left - width, height}}};
+    const Uint32 black = SDL_MapRGB(picture->format, 0, 0, 0);
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0) SDL_FillRect(picture, &band, black);
 }
 
 WindowHost::Placement WindowHost::PlaceScreen() const {

@@ -135,6 +135,7 @@ class WindowHost final : public Host {
         bool operator==(const Placement&) const = default;
     };
     Placement PlaceScreen() const;
+    void BlackAround(SDL_Surface* picture, const Placement& at) const;
     // A point of the window as a point of the screen, inside it.
     void ToScreen(int windowX, int windowY, int& x, int& y) const;
     // Row y of the frame as the player sees it, pointer included, in 0xRRGGBB.
