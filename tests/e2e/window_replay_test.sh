@@ -28,21 +28,25 @@ await_change() {
     fail "the replay does not go on"
 }
 
-# Replays the recording in the window; with "typing", types at the window once its picture is up, waits
-# for the replay to show something else twice over (a key that reached the game would be a difference
-# there), then presses Esc.
+# Replays the recording in the window; with "typing", types at the window once its title names a place,
+# waits for the replay to show something else twice over (a key that reached the game would be a
+# difference there), then presses Esc.
 replay() {
     (cd "$game_dir" && exec ./kovrel --replay "$1" >"$work/out" 2>"$work/err") &
     kovrel_pid=$!
     window=$(timeout 10 xdotool search --sync --class '^kovrel$' | head -n 1)
     [ -n "$window" ] || fail "no window"
     if [ "${2:-}" = typing ]; then
-        convert -size 1x1 xc:black "$work/shown.png" # no picture of the window yet: its first counts
-        await_change "$work/shown.png"
+        # The title names the first place of the game that has a name (the main menu).
+        for _ in $(seq 200); do
+            title=$(xdotool getwindowname "$window" 2>/dev/null)
+            [[ $title == "Kovrel — "?*" (partie rejouée, Échap l'arrête)" ]] && break
+            sleep 0.05
+        done
+        import -window "$window" "$work/shown.png" 2>/dev/null
         xdotool key --window "$window" a Down Return 2>/dev/null
         await_change "$work/shown.png"
         await_change "$work/shown.png"
-        title=$(xdotool getwindowname "$window" 2>/dev/null)
         xdotool key --window "$window" Escape 2>/dev/null
     fi
     wait "$kovrel_pid"
