@@ -69,6 +69,14 @@ install(CODE "
   endif()")
 
 install(TARGETS kovrel kovrel-relay RUNTIME DESTINATION ${KOVREL_INSTALL_BINDIR})
+# The relay's systemd unit (not enabled; written at install time, when the prefix is known) and a
+# sample of its settings file, /etc/kovrel/kovrel-relay.conf.
+install(CODE "
+  set(KOVREL_RELAY_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${KOVREL_INSTALL_BINDIR}/kovrel-relay\")
+  configure_file(\"${KOVREL_PACKAGING}/kovrel-relay.service\" \"${CMAKE_BINARY_DIR}/packaging/kovrel-relay.service\" @ONLY)
+  file(INSTALL \"${CMAKE_BINARY_DIR}/packaging/kovrel-relay.service\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")")
+install(FILES ${KOVREL_PACKAGING}/kovrel-relay.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovrel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
 foreach(code ${KOVREL_LANGUAGES})
   install(FILES ${KOVREL_GAME_DIR}/lang/${code}/kovrel.mo DESTINATION ${KOVREL_INSTALL_DATADIR}/lang/${code})

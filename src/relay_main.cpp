@@ -1,6 +1,11 @@
 // kovrel-relay: the relay alone, for a server (HACKING.md, Network play). Rooms live in its memory; each
 // room's referee is this program again, with --referee.
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,6 +16,7 @@
 #include "netplay/referee_process.h"
 #include "platform/dos.h"
 #include "program/game_folder.h"
+#include "redis/redis_client.h"
 #include "relay/relay_server.h"
 
 namespace kovrel {
@@ -25,6 +31,9 @@ constexpr const char* Usage =
     "  --site FOLDER       the page's files to serve (default: the game folder's site/)\n"
     "  --recordings FOLDER keep each room's game there as a recording (default: the recordings folder)\n"
     "  --dir FOLDER        the game's folder (default: found from where the program lies)\n"
+    "  --redis HOST:PORT   share the rooms with the other nodes of this Redis (its password, if any:\n"
+    "                      the file --redis-password-file names, else KOVREL_REDIS_PASSWORD)\n"
+    "  --redis-password-file FILE\n"
     "  --delay MS          for tests: every message to a machine waits MS milliseconds\n";
 
 struct RelayArguments {
@@ -32,6 +41,7 @@ struct RelayArguments {
     std::string dir;
     bool referee = false;
     std::string recording;
+    std::string redis, redisPasswordFile;
 };
 
 int Refuse(const std::string& reason) {
@@ -63,6 +73,10 @@ bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string
             arguments.server.recordings = value;
         } else if (option == "--dir") {
             arguments.dir = value;
+        } else if (option == "--redis") {
+            arguments.redis = value;
+        } else if (option == "--redis-password-file") {
+            arguments.redisPasswordFile = value;
         } else if (option == "--recording") {
             arguments.recording = value;
         } else {
@@ -78,7 +92,9 @@ bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string
 
 using namespace kovrel;
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     RelayArguments arguments;
     std::string reason;
     if (!ReadArguments(argc, argv, arguments, reason)) return Refuse(reason);
@@ -93,6 +109,15 @@ int main(int argc, char** argv) {
     if (server.site.empty()) server.site = data / "site";
     if (server.recordings.empty()) server.recordings = RecordingsFolder();
     server.relay.build = ThisBuild(data);
+    if (!arguments.redis.empty()) {
+        RedisSettings redis;
+        if (!ParseRedisAddress(arguments.redis, redis, reason) ||
+            !LoadRedisPassword(arguments.redisPasswordFile, redis, reason))
+            return Refuse("--redis: " + reason);
+        server.redis = redis;
+    } else if (!arguments.redisPasswordFile.empty()) {
+        return Refuse("--redis-password-file goes with --redis");
+    }
     RelayServer relay(server);
     const unsigned short port = relay.Listen(reason);
     if (port == 0) {
@@ -102,6 +127,26 @@ int main(int argc, char** argv) {
     }
     std::printf("kovrel-relay: listening on %s:%u\n", server.address.c_str(), port);
     std::fflush(stdout);
+    // SIGTERM and SIGINT stop the node the way that loses no room, from a thread of their own.
+    boost::asio::io_context signalLoop;
+    boost::asio::signal_set signals(signalLoop, SIGTERM, SIGINT);
+    signals.async_wait([&relay](const boost::system::error_code& ec, int) {
+        if (!ec) relay.Stop();
+    });
+    std::thread waiter([&signalLoop] { signalLoop.run(); });
     relay.Run();
+    signalLoop.stop();
+    waiter.join();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) { // a system call that failed where the relay cannot go on
+        std::fprintf(stderr, "kovrel-relay: %s\n", error.what());
+        return 1;
+    }
 }

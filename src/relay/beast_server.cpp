@@ -25,6 +25,7 @@
 #include "net/frames.h"
 #include "relay/referee.h"
 #include "relay/relay_server.h"
+#include "relay/shared_relay.h"
 
 namespace kovrel {
 
@@ -63,7 +64,40 @@ struct RelayServer::Parts final : RelayWorld {
     struct Referee;
 
     explicit Parts(RelayServerSettings given)
-        : settings(std::move(given)), relay(store, *this, settings.relay) {}
+        : settings(std::move(given)), relay(store, *this, settings.relay) {
+        if (settings.redis)
+            shared = std::make_unique<SharedRelay>(io, *settings.redis, *this, settings.relay);
+    }
+
+    // The rooms: this node's alone, or shared with other nodes through Redis.
+    void Opened(ConnectionId id, const std::string& address) {
+        if (shared) return shared->Opened(id, address, RelayClock::now());
+        relay.Opened(id, address, RelayClock::now());
+    }
+    void Received(ConnectionId id, std::string_view message) {
+        if (shared) return shared->Received(id, message, RelayClock::now());
+        relay.Received(id, message, RelayClock::now());
+    }
+    void Closed(ConnectionId id) {
+        if (shared) return shared->Closed(id, RelayClock::now());
+        relay.Closed(id, RelayClock::now());
+    }
+    void FromReferee(const std::string& code, std::string_view message) {
+        if (shared) return shared->FromReferee(code, message, RelayClock::now());
+        relay.FromReferee(code, message, RelayClock::now());
+    }
+    void RefereeEnded(const std::string& code) {
+        if (shared) return shared->RefereeEnded(code, RelayClock::now());
+        relay.RefereeEnded(code, RelayClock::now());
+    }
+    void Tick() {
+        if (shared) return shared->Tick(RelayClock::now());
+        relay.Tick(RelayClock::now());
+    }
+    std::optional<RelayClock::time_point> NextTick() const {
+        return shared ? shared->NextTick() : relay.NextTick();
+    }
+    std::size_t Rooms() const { return shared ? shared->Rooms() : relay.Rooms(); }
 
     void Send(ConnectionId connection, std::string message) override;
     void Close(ConnectionId connection) override;
@@ -85,6 +119,8 @@ struct RelayServer::Parts final : RelayWorld {
     net::steady_timer timer{io};
     MemoryRoomStore store;
     Relay relay;
+    std::unique_ptr<SharedRelay> shared;
+    bool released = false; // the shared rooms were let go of, for other nodes to take over
     std::map<ConnectionId, std::shared_ptr<Session>> sessions;
     std::map<std::string, std::shared_ptr<Referee>> referees; // shared with their pending handlers
     std::map<std::string, std::string> siteCache;
@@ -118,10 +154,7 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     void OnRequest() {
         const http::request<http::empty_body>& request = parser->get();
         const std::string_view target(request.target().data(), request.target().size());
-        if (websocket::is_upgrade(request) && target == WebSocketPath) {
-            upgrade = parser->release();
-            return Upgrade();
-        }
+        if (websocket::is_upgrade(request) && target == WebSocketPath) return Upgrade(parser->release());
         ServeFile(request, target);
     }
 
@@ -165,7 +198,7 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
                           });
     }
 
-    void Upgrade() {
+    void Upgrade(const http::request<http::empty_body>& request) {
         stream.expires_never();
         ws.emplace(std::move(stream));
         websocket::stream_base::timeout timeouts =
@@ -175,10 +208,10 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         ws->set_option(timeouts);
         ws->read_message_max(MaxMessageBytes);
         ws->binary(true);
-        ws->async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+        ws->async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
             self->parts.sessions[self->id] = self;
-            self->parts.relay.Opened(self->id, self->address, RelayClock::now());
+            self->parts.Opened(self->id, self->address);
             self->parts.Schedule();
             self->Read();
         });
@@ -205,7 +238,7 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
             Close();
             return Gone();
         }
-        parts.relay.Received(id, message, RelayClock::now());
+        parts.Received(id, message);
         parts.Schedule();
         Read();
     }
@@ -246,7 +279,7 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         if (gone) return;
         gone = true;
         closing = true;
-        if (!parts.stopped) parts.relay.Closed(id, RelayClock::now());
+        if (!parts.stopped) parts.Closed(id);
         parts.sessions.erase(id);
         parts.Schedule();
     }
@@ -257,7 +290,6 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::empty_body>> parser;
-    http::request<http::empty_body> upgrade; // kept until the WebSocket has accepted it
     std::optional<websocket::stream<beast::tcp_stream>> ws;
     std::deque<std::string> queue;
     std::size_t queued = 0;
@@ -354,7 +386,7 @@ void RelayServer::Parts::ReadReferee(const std::string& code) {
             r.read.append(r.chunk.data(), n);
             bool broken = false;
             while (std::optional<std::string> message = TakeChannelMessage(r.read, broken))
-                relay.FromReferee(code, *message, RelayClock::now());
+                FromReferee(code, *message);
             if (broken) return EndReferee(code);
             Schedule();
             if (referees.contains(code)) ReadReferee(code);
@@ -389,7 +421,7 @@ void RelayServer::Parts::EndReferee(const std::string& code) {
     referee->fromChild.close(ignored);
     int status = 0;
     ::waitpid(referee->pid, &status, 0);
-    if (!stopped) relay.RefereeEnded(code, RelayClock::now());
+    if (!stopped) RefereeEnded(code);
     if (stopped && referees.empty()) io.stop();
 }
 
@@ -405,12 +437,12 @@ void RelayServer::Parts::StopReferee(const std::string& code) {
 
 void RelayServer::Parts::Schedule() {
     if (stopped) return;
-    const auto next = relay.NextTick().value_or(RelayClock::now() + std::chrono::seconds(1));
+    const auto next = NextTick().value_or(RelayClock::now() + std::chrono::seconds(1));
     timer.expires_at(next);
     timer.async_wait([this](beast::error_code ec) {
         if (ec) return;
-        relay.Tick(RelayClock::now());
-        if (stopWhenRoomsEnd && relay.Rooms() == 0) return stop();
+        Tick();
+        if (stopWhenRoomsEnd && Rooms() == 0) return stop();
         Schedule();
     });
 }
@@ -421,6 +453,10 @@ RelayServer::RelayServer(RelayServerSettings settings)
     : parts_(std::make_unique<Parts>(std::move(settings))) {
     parts_->stop = [parts = parts_.get()] {
         if (parts->stopped) return;
+        if (parts->shared && !parts->released) { // first the rooms go to other nodes
+            parts->released = true;
+            return parts->shared->Stop([parts] { parts->stop(); });
+        }
         parts->stopped = true;
         beast::error_code ignored;
         parts->acceptor.close(ignored);
@@ -455,6 +491,7 @@ unsigned short RelayServer::Listen(std::string& error) {
         !acceptor.listen(net::socket_base::max_listen_connections, ec)) {
         parts_->Accept();
         parts_->Schedule();
+        if (parts_->shared) parts_->shared->Start();
         return acceptor.local_endpoint().port();
     }
     error = ec.message();
@@ -474,7 +511,7 @@ void RelayServer::Stop() {
 void RelayServer::StopWhenRoomsEnd() {
     net::post(parts_->io, [parts = parts_.get()] {
         parts->stopWhenRoomsEnd = true;
-        if (parts->relay.Rooms() == 0) parts->stop();
+        if (parts->Rooms() == 0) parts->stop();
     });
 }
 

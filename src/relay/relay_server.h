@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "redis/redis_client.h"
 #include "relay/relay.h"
 
 namespace kovrel {
@@ -23,6 +25,7 @@ struct RelayServerSettings {
     std::filesystem::path dataFolder;       // the game's files, for the referees
     std::filesystem::path recordings;       // where each room's game is kept as a recording
     RelaySettings relay;
+    std::optional<RedisSettings> redis; // rooms shared with other nodes through this Redis
 };
 
 // The page's files the relay serves, by the path a browser asks for; nothing else is ever read.
