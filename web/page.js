@@ -628,9 +628,6 @@
 
     translatePage();
     offerLanguages();
-    // Kept for offline play (service-worker.js), where the browser allows it: a secure or local address.
-    if ("serviceWorker" in navigator && window.isSecureContext)
-        navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
     bar.prepend(keyLine);
     showPads(touchScreen.matches);
     fit();
@@ -643,5 +640,10 @@
         onAbort: () => ended(1),
     }).then((ready) => {
         module = ready;
+        // Kept for offline play (service-worker.js), where the browser allows it: a secure or local
+        // address. Once the game has started, so that the worker's fetching all the files does not slow
+        // the first visit's own.
+        if ("serviceWorker" in navigator && window.isSecureContext)
+            navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
     });
 })();
