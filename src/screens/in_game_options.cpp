@@ -43,7 +43,8 @@ OptionsOutcome InGameOptionsMenu() {
     int r;
     do {
         ClearViewPort();
-        InGameItems[SoundSwitch].text = Tr("- Son : %s", Options.soundOn == 1 ? Tr("oui") : Tr("non"));
+        // Each state its own text: a language may say the sound's "on" and "off" otherwise than "yes".
+        InGameItems[SoundSwitch].text = Options.soundOn == 1 ? Tr("- Son : oui") : Tr("- Son : non");
         const PString subtitle = Tr("Tours restant : %s", Match.roundsLeft);
         r = MenuBox(Tr("Options"), subtitle, InGameItems, 7, position);
         switch (r) {
