@@ -20,16 +20,6 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     return true;
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    for (std::size_t pos = 0; pos < line.size();) {
-        const std::size_t end = std::min(line.find(' ', pos), line.size());
-        if (end > pos) words.push_back(line.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return words;
-}
-
 bool InRange(std::int64_t value, std::int64_t low, std::int64_t high) {
     return value >= low && value <= high;
 }

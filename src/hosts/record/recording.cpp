@@ -58,16 +58,6 @@ template <typename Number> Number ParseNumber(std::string_view word, int base = 
     return value;
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    for (std::size_t pos = 0; pos < line.size();) {
-        const std::size_t end = std::min(line.find(' ', pos), line.size());
-        if (end > pos) words.push_back(line.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return words;
-}
-
 constexpr auto HeaderNames =
     std::to_array<std::string_view>({"program", "build", "data", "seed", "settings", "language", "date"});
 
@@ -175,6 +165,16 @@ std::string ReadFile(const std::filesystem::path& path, bool& found) {
 }
 
 } // namespace
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0; pos < line.size();) {
+        const std::size_t end = std::min(line.find(' ', pos), line.size());
+        if (end > pos) words.push_back(line.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
 
 std::string LargerThanAnyRecording() {
     return "larger than any recording (over " + std::to_string(MaxRecordingBytes >> 20) + " MiB)";

@@ -62,6 +62,8 @@ struct Recording {
 };
 
 // The header's text, then one entry line. The clock is written as the step from the previous reading.
+// The words of one line, split at spaces (several spaces make no empty word).
+std::vector<std::string_view> Words(std::string_view line);
 std::string HeaderText(const RecordingHeader& header);
 std::string EntryLine(const RecordedEntry& entry, std::uint64_t previousIndex, std::int64_t previousClock);
 
