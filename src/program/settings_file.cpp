@@ -1,11 +1,11 @@
 #include "program/settings_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "hosts/record/recordings_folder.h"
 #include "lang/lang.h"
 
 namespace kovrel {
@@ -58,11 +58,8 @@ void SetAside(const fs::path& file, const std::string& reason) {
 } // namespace
 
 fs::path SettingsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && fs::path(config).is_absolute()) return fs::path(config) / "kovrel" / "settings";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return {};
-    return fs::path(home) / ".config" / "kovrel" / "settings";
+    const fs::path folder = UserFolder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? folder : folder / "settings";
 }
 
 std::optional<Settings> LoadSettingsFile(const fs::path& file) {

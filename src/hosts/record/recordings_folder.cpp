@@ -132,12 +132,17 @@ RecordingFile::~RecordingFile() {
     if (fd >= 0) ::close(fd); // the lock goes with it
 }
 
-fs::path RecordingsFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && fs::path(data).is_absolute()) return fs::path(data) / "kovrel" / "recordings";
+fs::path UserFolder(const char* variable, const char* homeDefault) {
+    const char* set = std::getenv(variable);
+    if (set != nullptr && fs::path(set).is_absolute()) return fs::path(set) / "kovrel";
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') return {};
-    return fs::path(home) / ".local" / "share" / "kovrel" / "recordings";
+    return fs::path(home) / homeDefault / "kovrel";
+}
+
+fs::path RecordingsFolder() {
+    const fs::path folder = UserFolder("XDG_DATA_HOME", ".local/share");
+    return folder.empty() ? folder : folder / "recordings";
 }
 
 RecordingFile CreateDatedRecording(const fs::path& folder, std::time_t when) {

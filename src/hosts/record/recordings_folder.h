@@ -25,6 +25,11 @@ struct RecordingFile {
     ~RecordingFile();
 };
 
+// Kovrel's folder among the user's folders of one kind, as the XDG base directories say:
+// $VARIABLE/kovrel, or ~/HOME_DEFAULT/kovrel when VARIABLE is unset (or not an absolute path); empty
+// when there is no home either.
+std::filesystem::path UserFolder(const char* variable, const char* homeDefault);
+
 // $XDG_DATA_HOME/kovrel/recordings, or ~/.local/share/kovrel/recordings when that is unset (or not an
 // absolute path); empty when there is no home either.
 std::filesystem::path RecordingsFolder();
