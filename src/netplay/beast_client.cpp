@@ -91,6 +91,8 @@ struct WebSocketLink::Parts {
 
     void Handshake(const RelayAddress& relay) {
         beast::get_lowest_layer(*ws).expires_never();
+        beast::error_code ignored; // frames are small and each is awaited: none waits for the next
+        beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true), ignored);
         websocket::stream_base::timeout timeouts =
             websocket::stream_base::timeout::suggested(beast::role_type::client);
         timeouts.idle_timeout = std::chrono::seconds(30);

@@ -211,6 +211,7 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         ws->async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
             self->parts.sessions[self->id] = self;
+            self->began = RelayClock::now();
             self->parts.Opened(self->id, self->address);
             self->parts.Schedule();
             self->Read();
@@ -232,6 +233,8 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         }
         const std::string message = beast::buffers_to_string(buffer.cdata());
         buffer.consume(buffer.size());
+        bytesIn += message.size();
+        ++messagesIn;
         if (!ws->got_binary()) {
             parts.Note("relay: connection " + std::to_string(id) + " (" + address +
                        ") closed: a text message");
@@ -246,6 +249,8 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     void Write(std::string message) {
         if (closing || !ws) return;
         queued += message.size();
+        bytesOut += message.size();
+        ++messagesOut;
         queue.push_back(std::move(message));
         if (!writing) WriteNext();
     }
@@ -275,9 +280,21 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
                         [self = shared_from_this()](beast::error_code) { self->Gone(); });
     }
 
+    // What went through the connection, for the relay's own line about it.
     void Gone() {
         if (gone) return;
         gone = true;
+        if (ws) {
+            const double seconds = std::chrono::duration<double>(RelayClock::now() - began).count();
+            char line[200];
+            std::snprintf(
+                line, sizeof line,
+                "relay: connection %llu (%s) ended: %zu bytes in %zu messages in, %zu bytes in %zu out, "
+                "in %.1f s",
+                static_cast<unsigned long long>(id), address.c_str(), bytesIn, messagesIn, bytesOut,
+                messagesOut, seconds);
+            parts.Note(line);
+        }
         closing = true;
         if (!parts.stopped) parts.Closed(id);
         parts.sessions.erase(id);
@@ -293,6 +310,9 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     std::optional<websocket::stream<beast::tcp_stream>> ws;
     std::deque<std::string> queue;
     std::size_t queued = 0;
+    std::size_t bytesIn = 0, bytesOut = 0; // messages' bytes, without the WebSocket's framing
+    std::size_t messagesIn = 0, messagesOut = 0;
+    RelayClock::time_point began;
     bool writing = false;
     bool closing = false;
     bool gone = false;
@@ -301,6 +321,8 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
 void RelayServer::Parts::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) return;
+        // Frames are small and each is awaited: none waits to be sent with the next one.
+        socket.set_option(tcp::no_delay(true), ec);
         std::make_shared<Session>(*this, std::move(socket), nextConnection++)->ReadRequest();
         Accept();
     });
