@@ -73,9 +73,9 @@ void LockstepHost::Begin() {
 void LockstepHost::TakeOver() {
     if (!out_.entries.empty()) Send(calls_); // the hashes it reported as a listener
     speaking_ = true;
-    clockOffset_ = clock_ - static_cast<std::int64_t>(inner_.Milliseconds());
+    clockOffset_ = clock_ - static_cast<std::int64_t>(Now());
     StartFrame(FrameKind::Stream, calls_);
-    lastSend_ = inner_.Milliseconds();
+    lastSend_ = Now();
     if (hooks_.changed) hooks_.changed();
 }
 
@@ -96,7 +96,9 @@ std::string LockstepHost::Refusal(const Candidate& next) {
     if (frame.base != position_)
         return "a frame after call " + std::to_string(frame.base) + ", the log is at " +
                std::to_string(position_);
-    if (next.author != Speaker()) return "input for a seat it does not hold";
+    if (next.author != Speaker())
+        return "input for a seat it does not hold (seat " + std::to_string(seat_) + ", machine " +
+               std::to_string(Speaker()) + " speaks after call " + std::to_string(position_) + ")";
     for (const SeatChange& change : frame.seats)
         if (!(hooks_.seatAllowed && hooks_.seatAllowed(change, next.author)))
             return "a seat change the relay did not ask for";
@@ -128,6 +130,13 @@ bool LockstepHost::TakeCandidate() {
         replaying_ = false;
     }
     return false;
+}
+
+bool LockstepHost::FramesWaitingFrom(int machine) const {
+    return (author_ == machine && covered_ > position_) ||
+           std::any_of(candidates_.begin(), candidates_.end(), [machine](const Candidate& candidate) {
+               return !candidate.replayed && candidate.author == machine;
+           });
 }
 
 void LockstepHost::DropCandidate(std::string_view reason) {
@@ -423,6 +432,12 @@ void LockstepHost::NoteHash(std::string_view label) {
     hashed_ = true;
 }
 
+// The machine's own time, for how often it sends and how long it stands (the game's own clock reads
+// go through the host as calls of the game).
+std::uint32_t LockstepHost::Now() {
+    return hooks_.clock ? hooks_.clock() : inner_.Milliseconds();
+}
+
 bool LockstepHost::Fast() const {
     return role_ == Role::Referee || (!speaking_ && marks_.size() > FramesBehindLimit);
 }
@@ -439,7 +454,7 @@ void LockstepHost::Send(std::uint64_t mark) {
     for (const RecordedEntry& entry : out_.entries)
         if (entry.kind == EntryKind::Clock) clock = entry.a;
     out_ = GameFrame{out_.kind, mark, clock, {}, {}, mark};
-    if (role_ == Role::Machine) lastSend_ = inner_.Milliseconds();
+    if (role_ == Role::Machine) lastSend_ = Now();
 }
 
 void LockstepHost::StartFrame(FrameKind kind, std::uint64_t base) {
@@ -449,7 +464,7 @@ void LockstepHost::StartFrame(FrameKind kind, std::uint64_t base) {
 void LockstepHost::SendIfDue(std::uint64_t mark) {
     const bool pending = !out_.entries.empty() || !out_.seats.empty() || mark > spokeUntil_;
     if (mark < out_.base) return;
-    if (pending && inner_.Milliseconds() - lastSend_ >= SendInterval) Send(mark);
+    if (pending && Now() - lastSend_ >= SendInterval) Send(mark);
 }
 
 void LockstepHost::Leave() {
@@ -470,9 +485,9 @@ void LockstepHost::WaitPoint(std::string_view label) {
         if (calls_ - 1 > spokeUntil_ && calls_ - 1 >= out_.base) Send(calls_ - 1);
         NoteHash(label);
         Forward([this, label] {
-            const std::uint32_t start = inner_.Milliseconds();
+            const std::uint32_t start = Now();
             inner_.WaitPoint(label);
-            standing_ += inner_.Milliseconds() - start;
+            standing_ += Now() - start;
         });
         return;
     }

@@ -50,6 +50,9 @@ struct LockstepHooks {
     std::function<void()> changed;
     // The link is down: connect again (the caller says how often it tries).
     std::function<void()> reconnect;
+    // The machine's own time in milliseconds, when the real host's clock reads are the game's calls
+    // (a recording's player); unset: the real host's clock.
+    std::function<std::uint32_t()> clock;
     // Referee: may this machine write this seat change? (The relay asked for it.)
     std::function<bool(const SeatChange& change, int machine)> seatAllowed;
     // Referee: it stands between two calls where the log ends (its own seat changes may go in).
@@ -119,6 +122,8 @@ class LockstepHost final : public Host {
     // Referee: the hashes of its own game so far; the call it has played the log up to.
     const std::vector<HashChange>& Hashes() const { return hashes_; }
     std::uint64_t Position() const { return position_; }
+    // Referee: frames from this machine that it has been given are still to be played.
+    bool FramesWaitingFrom(int machine) const;
     // Referee, while it waits between calls: writes a seat change at its position.
     void WriteSeat(int seat, int machine);
     // Referee: the relay's presence of a machine, for the room's machines list.
@@ -162,6 +167,7 @@ class LockstepHost final : public Host {
     void NoteOwn(EntryKind kind, std::int64_t a, std::int64_t b);
     void NoteHash(std::string_view label);
     bool Fast() const;
+    std::uint32_t Now();
     void StartFrame(FrameKind kind, std::uint64_t base);
     void Send(std::uint64_t mark);
     void SendIfDue(std::uint64_t mark);

@@ -228,7 +228,16 @@ int Referee::NextOpener(int leaving) const {
 }
 
 void Referee::Act() {
-    for (const int machine : std::exchange(releases_, {})) Release(machine);
+    // What a machine sent before it left is played before its seats go: the game it played to its
+    // last key is the room's.
+    std::vector<int> leaving;
+    for (const int machine : std::exchange(releases_, {})) {
+        if (core_->FramesWaitingFrom(machine))
+            releases_.push_back(machine);
+        else
+            leaving.push_back(machine);
+    }
+    for (const int machine : leaving) Release(machine);
     for (const int machine : std::exchange(joins_, {})) {
         for (const int seat : humanSeats_()) {
             const bool asked =
@@ -244,7 +253,7 @@ void Referee::Act() {
             if (At(core_->CurrentSeats().holder, seat) == 0) Grant(seat, machine);
     // The speaker that was asked went away: nobody can have played past the log's end.
     const int speaker = core_->Speaker();
-    if (!asked_.empty() && (speaker == 0 || !State(speaker).here))
+    if (!asked_.empty() && (speaker == 0 || (!State(speaker).here && !core_->FramesWaitingFrom(speaker))))
         for (const auto& [seat, machine] : std::exchange(asked_, {})) core_->WriteSeat(seat, machine);
 }
 
