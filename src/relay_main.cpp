@@ -34,12 +34,14 @@ constexpr const char* Usage =
     "  --redis HOST:PORT   share the rooms with the other nodes of this Redis (its password, if any:\n"
     "                      the file --redis-password-file names, else KOVREL_REDIS_PASSWORD)\n"
     "  --redis-password-file FILE\n"
-    "  --delay MS          for tests: every message to a machine waits MS milliseconds\n";
+    "  --delay MS          for tests: every message to a machine waits MS milliseconds\n"
+    "  --help              show this help\n";
 
 struct RelayArguments {
     RelayServerSettings server;
     std::string dir;
     bool referee = false;
+    bool help = false;
     std::string recording;
     std::string redis, redisPasswordFile;
 };
@@ -53,6 +55,10 @@ int Refuse(const std::string& reason) {
 bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string& reason) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--help") {
+            arguments.help = true;
+            continue;
+        }
         if (option == "--referee") {
             arguments.referee = true;
             continue;
@@ -60,9 +66,12 @@ bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string
         if (i + 1 >= argc) return reason = std::string(option) + " needs a value", false;
         const std::string_view value = argv[++i];
         if (option == "--port" || option == "--delay") {
-            const auto n = ReadWhole(value, 0, option == "--port" ? 65535 : 60000);
+            const std::uint64_t most = option == "--port" ? 65535 : 60000;
+            const auto n = ReadWhole(value, 0, most);
             if (!n)
-                return reason = std::string(option) + ": '" + std::string(value) + "' is not a number", false;
+                return reason = std::string(option) + ": '" + std::string(value) +
+                                "' is not a number from 0 to " + std::to_string(most),
+                       false;
             if (option == "--port") arguments.server.port = static_cast<unsigned short>(*n);
             if (option == "--delay") arguments.server.relay.delay = std::chrono::milliseconds(*n);
         } else if (option == "--address") {
@@ -98,6 +107,10 @@ int Run(int argc, char** argv) {
     RelayArguments arguments;
     std::string reason;
     if (!ReadArguments(argc, argv, arguments, reason)) return Refuse(reason);
+    if (arguments.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     const std::filesystem::path program = ProgramFile(argv[0]);
     const std::filesystem::path data =
         arguments.dir.empty() ? FindInstalledGameFolder(program) : std::filesystem::path(arguments.dir);

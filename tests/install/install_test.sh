@@ -96,10 +96,27 @@ for case in "${command_cases[@]}"; do
 done
 echo "ok: the command line's answers and exit codes (${#command_cases[@]} cases), no window opened"
 
+# The relay's: ARGUMENTS | exit code | standard output's first line | standard error's first line
+relay_cases=(
+    "--help|0|usage: kovrel-relay [--port N] [--address ADDRESS] [--site FOLDER] [--recordings FOLDER] [--dir FOLDER]|"
+    "--port|2||kovrel-relay: --port needs a value"
+    "--port 70000|2||kovrel-relay: --port: '70000' is not a number from 0 to 65535"
+)
+for case in "${relay_cases[@]}"; do
+    IFS='|' read -r arguments code out err <<<"$case"
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    (cd "$elsewhere" && "$prefix/games/kovrel-relay" $arguments >"$work/cli.out" 2>"$work/cli.err")
+    got=$?
+    [ "$got" = "$code" ] || fail "kovrel-relay $arguments: exit code $got, not $code ($(cat "$work/cli.err"))"
+    [ "$(head -n 1 "$work/cli.out")" = "$out" ] || fail "kovrel-relay $arguments writes: $(head -n 1 "$work/cli.out")"
+    [ "$(head -n 1 "$work/cli.err")" = "$err" ] || fail "kovrel-relay $arguments says: $(head -n 1 "$work/cli.err")"
+done
+echo "ok: the relay's command line (${#relay_cases[@]} cases)"
+
 # The same in English: from the desktop's locale, or from --lang whatever the locale.
 # LOCALE | ARGUMENTS | exit code | standard output's first line | standard error's first line
 english_cases=(
-    "en_GB.UTF-8|--help|0|Kovrel, turn-based artillery for 2 to 8 players on one PC.|"
+    "en_GB.UTF-8|--help|0|Kovrel, turn-based artillery for 2 to 8 players, on one PC or over the network.|"
     "en_GB.UTF-8|--bogus|2||kovrel: unknown option: --bogus"
     "C.UTF-8|--lang en --scale 0|2||kovrel: --scale: “0” is not a number from 1 to 8"
     "en_GB.UTF-8|--lang fr --bogus|2||kovrel : option inconnue : --bogus"
