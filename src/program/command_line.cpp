@@ -214,8 +214,9 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
-    std::string text = TrUtf8("Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.") +
-                       "\n\n" + UsageText() + "\n";
+    std::string text =
+        TrUtf8("Kovrel, artillerie au tour par tour de 2 à 8 joueurs, sur un même PC ou en réseau.") +
+        "\n\n" + UsageText() + "\n";
     std::size_t width = 0; // the longest option with its value, and two blanks after it
     for (const OptionEntry& entry : Options)
         if (!entry.help.empty()) width = std::max(width, Columns(OptionWithValue(entry)) + 2);

@@ -74,7 +74,7 @@ mkdir -p "$elsewhere" "$work/empty"
 
 # ARGUMENTS | exit code | standard output's first line | standard error's first line
 command_cases=(
-    "--help|0|Kovrel, artillerie au tour par tour de 2 à 8 joueurs sur un même PC.|"
+    "--help|0|Kovrel, artillerie au tour par tour de 2 à 8 joueurs, sur un même PC ou en réseau.|"
     "--version|0|kovrel 3.0|"
     "--bogus|2||kovrel : option inconnue : --bogus"
     "--scale 0|2||kovrel : --scale : « 0 » n'est pas un nombre de 1 à 8"
