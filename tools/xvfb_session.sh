@@ -15,7 +15,8 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    # -noreset: the server keeps the keymap below when its last client leaves, before the game comes.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
@@ -24,4 +25,31 @@ start_xvfb() {
     # The games the window records by itself go to the scratch folder, not the user's data folder, and
     # the settings kept between launches come from there and go there.
     export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+    bind_accented_letters
+}
+
+# xdotool types a letter the keymap lacks by binding it to a spare key for the moment of the press and
+# unbinding it at once: a program that reads the press after that (on a loaded machine) finds no letter
+# there, and the letter is lost. The accented letters of names get spare keys of their own for the
+# whole session instead, where xdotool finds them.
+bind_accented_letters() {
+    xkbcomp -xkb "$DISPLAY" "$work/keymap.xkb" 2>/dev/null || return 0
+    python3 - "$work/keymap.xkb" <<'KEYMAP' || return 0
+import re, sys
+path = sys.argv[1]
+text = open(path).read()
+keycodes = re.search(r"^xkb_keycodes.*?^};", text, re.S | re.M).group(0)
+symbols = re.search(r"^xkb_symbols.*?^};", text, re.S | re.M)
+names = re.findall(r"^\s*(<\w+>)\s*=\s*\d+;", keycodes, re.M)
+aliases = dict(re.findall(r"alias\s+(<\w+>)\s*=\s*(<\w+>);", keycodes))
+used = {aliases.get(name, name) for name in re.findall(r"key\s+(<\w+>)", symbols.group(0))}
+spare = [name for name in names if name not in used]
+# One letter a key: a capital on the shifted level of a key does not come through xdotool's typing.
+letters = ("eacute egrave ecircumflex ediaeresis agrave acircumflex ccedilla icircumflex idiaeresis "
+           "ocircumflex ugrave ucircumflex Eacute").split()
+lines = "".join(f"    key {key} {{ [ {letter} ] }};\n" for key, letter in zip(spare, letters))
+end = symbols.end() - 2
+open(path, "w").write(text[:end] + lines + text[end:])
+KEYMAP
+    xkbcomp "$work/keymap.xkb" "$DISPLAY" 2>/dev/null || true
 }

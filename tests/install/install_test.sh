@@ -234,7 +234,8 @@ echo "ok: without the driver, the reason stays in the window until a key, the te
 # Full screen needs a window manager to grant it: the last run under one.
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-sleep 0.5
+# The window asks for full screen only of a window manager that already runs: wait for it to say so.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 start_kovrel "$prefix/games/kovrel" --fullscreen
 await_title "Kovrel — une touche pour commencer"
 for _ in $(seq 50); do
