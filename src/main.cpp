@@ -114,11 +114,12 @@ int main(int argc, char** argv) {
                          ? RunRecordedGame(host, options.record, HostPath(""), start, KovrelMain)
                          : ReplayInWindow(host, recording);
     if (options.replay.empty()) KeepChangedSettings(settingsFile);
-    // Ended before any graphics (no driver found): the text screen goes to the terminal, and as a
-    // player who started it from a menu has none, the window keeps the reason until a key; so does
-    // the error output.
-    if (!host.ShowedGraphics()) std::fputs(TakeKeptText().c_str(), stdout);
+    // A game that ended by itself before any graphics found no driver: the text screen goes to the
+    // terminal, and as a player who started it from a menu has none, the window keeps the reason until
+    // a key; so does the error output. A game closed on its title, and a replay, which says how it
+    // ended in its one line, leave the terminal alone.
     if (options.replay.empty() && !host.CloseRequested() && !host.ShowedGraphics()) {
+        std::fputs(TakeKeptText().c_str(), stdout);
         std::fputs(DriverSearchReport().c_str(), stderr);
         host.HoldScreen(EndedLabel);
     }

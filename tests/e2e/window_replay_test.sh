@@ -85,6 +85,25 @@ case $title in
 esac
 echo "ok: the title names the replay's place and its key"
 
+# Stopped on the title screen, which is text, the replay says how it ended in its one line and writes
+# nothing more there.
+sed -E '0,/^([0-9]+)\/[0-9]+ /s//\1\/600000 /' "$work/game.kovrec" >"$work/standing.kovrec"
+(cd "$game_dir" && exec ./kovrel --replay "$work/standing.kovrec" >"$work/out" 2>"$work/err") &
+kovrel_pid=$!
+window=$(timeout 10 xdotool search --sync --pid "$kovrel_pid" --class '^kovrel$' | head -n 1)
+[ -n "$window" ] || fail "no window"
+for _ in $(seq 200); do
+    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Kovrel — partie rejouée, Échap l'arrête" ] && break
+    sleep 0.05
+done
+xdotool key --window "$window" Escape 2>/dev/null
+wait "$kovrel_pid"
+kovrel_pid=
+grep -q "kovrel: the replay was stopped at index [0-9]*, wait point 'title'" "$work/out" ||
+    fail "Esc on the title did not stop the replay there: $(head -n 1 "$work/out")"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "stopped on the title, the replay wrote more than its line: $(head -n 3 "$work/out")"
+echo "ok: stopped on the title, the replay writes its one line"
+
 # Without the time people stood at the wait points, which changes nothing of what the game does, the
 # whole replay takes the game's delays and flights alone.
 sed 's|^\([0-9]*\)/[0-9]* |\1 |' "$work/game.kovrec" >"$work/unhurried.kovrec"

@@ -88,4 +88,19 @@ kovrel_pid=
 echo "ok: closing the window ends kovrel with exit code 0"
 [ -s "$work/kovrel.out" ] && fail "a game in the window wrote on standard output"
 echo "ok: nothing written on standard output"
+
+# Closed on the title screen, which is text, the game leaves the terminal alone too: the text screen
+# goes there only when the game ends on it by itself (no driver found).
+(cd "$game_dir" && exec ./kovrel >"$work/kovrel.out" 2>"$work/kovrel.err") &
+kovrel_pid=$!
+window=$(timeout 10 xdotool search --sync --pid "$kovrel_pid" --class '^kovrel$' | head -n 1)
+[ -n "$window" ] || fail "no window for the second game"
+await_shot title title_shown || fail "the second game's title screen does not show"
+"$(dirname "$0")/../../tools/close_window.py" "$window" || fail "cannot send the close request"
+wait "$kovrel_pid"
+code=$?
+kovrel_pid=
+[ "$code" = 0 ] || fail "closed on its title, kovrel ended with exit code $code, not 0"
+[ -s "$work/kovrel.out" ] && fail "closed on its title, the game wrote on standard output"
+echo "ok: closed on its title, nothing written on standard output"
 echo "PASS"
