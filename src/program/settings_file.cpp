@@ -1,5 +1,10 @@
 #include "program/settings_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -55,6 +60,20 @@ void SetAside(const fs::path& file, const std::string& reason) {
     std::fprintf(stderr, "%s\n", TrUtf8("%s : %s", "kovrel", said).c_str());
 }
 
+// A new file beside file, created afresh under a name no other save takes, open for writing; -1 when
+// it cannot be. Each save writes one and puts it in the settings' place at once: two games saving
+// together never write into one file, and a reader never meets half a file.
+int CreateFileBeside(const fs::path& file, fs::path& created) {
+    static std::atomic<unsigned> saves = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = file;
+        created += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(saves++);
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 fs::path SettingsFile() {
@@ -90,16 +109,14 @@ std::optional<Settings> LoadSettingsFile(const fs::path& file) {
 bool SaveSettingsFile(const fs::path& file, std::string_view text) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    fs::path written = file;
-    written += ".new";
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << FirstLine << '\n' << text << '\n';
-        out.close();
-        if (!out) {
-            fs::remove(written, ec);
-            return false;
-        }
+    fs::path written;
+    const int fd = CreateFileBeside(file, written);
+    if (fd < 0) return false;
+    const std::string whole = std::string(FirstLine) + "\n" + std::string(text) + "\n";
+    const bool complete = ::write(fd, whole.data(), whole.size()) == static_cast<ssize_t>(whole.size());
+    if (::close(fd) != 0 || !complete) {
+        fs::remove(written, ec);
+        return false;
     }
     fs::rename(written, file, ec);
     if (ec) fs::remove(written, ec);

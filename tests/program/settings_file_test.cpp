@@ -60,6 +60,30 @@ TEST(SettingsFile, WhatIsWrittenIsReadBack) {
     EXPECT_FALSE(fs::exists(file.string() + ".new"));
 }
 
+// Two games open at once keep their settings into one file: neither's save fails for the other's, and
+// the file is always one game's whole text, never one written over the other.
+TEST(SettingsFile, TwoGamesSavingAtOnceEachWriteAWholeFile) {
+    ScratchFolder folder("settings-together");
+    const fs::path file = folder.path / "settings";
+    const std::string shorter = Line.substr(0, Line.find(" names="));
+    const std::string texts[] = {"kovrel-settings 1\n" + Line + "\n", "kovrel-settings 1\n" + shorter + "\n"};
+    std::atomic<int> failed = 0, torn = 0;
+    const auto game = [&](const std::string& line) {
+        for (int i = 0; i < 300; ++i) {
+            if (!SaveSettingsFile(file, line)) ++failed;
+            const std::string now = FileText(file);
+            if (now != texts[0] && now != texts[1]) ++torn;
+        }
+    };
+    std::thread first(game, Line), second(game, shorter);
+    first.join();
+    second.join();
+    EXPECT_EQ(failed, 0) << "saves that failed";
+    EXPECT_EQ(torn, 0) << "files that were neither game's text";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1)
+        << "a save leaves only the settings file";
+}
+
 // Whatever cannot be read as ours is set aside with one line, and the game starts from its defaults.
 TEST(SettingsFile, AFileThatIsNotOursIsSetAside) {
     struct Case {
