@@ -17,8 +17,11 @@ constexpr std::size_t FramesBehindLimit = 3;
 // calls without either is marked all the same.
 constexpr std::uint32_t SendInterval = 8;
 constexpr std::uint64_t CallsPerMark = 4096;
-// A listener that catches up sends its hashes so many at a time.
-constexpr std::size_t ReportBatch = 64;
+// A listener that catches up sends its hashes at most once in so many milliseconds, or once it has so
+// many: the relay takes 200 messages a second from a machine, and a late joiner plays thousands of
+// times faster than the game was played.
+constexpr std::uint32_t CatchUpReportInterval = 20;
+constexpr std::size_t ReportBatch = 512;
 // How long one wait for the network lasts before the machine looks again.
 constexpr unsigned WaitSpell = 100;
 
@@ -501,7 +504,7 @@ void LockstepHost::WaitPoint(std::string_view label) {
             inner_.WaitPoint(label);
     });
     if (role_ == Role::Machine && (reportDue_ || logHashHere_) &&
-        (!Fast() || out_.entries.size() >= ReportBatch))
+        (!Fast() || out_.entries.size() >= ReportBatch || Now() - lastSend_ >= CatchUpReportInterval))
         Send(calls_);
     reportDue_ = logHashHere_ = false;
 }
