@@ -45,6 +45,10 @@ void SharedRelay::Received(ConnectionId id, std::string_view message, RelayClock
     const auto found = locals_.find(id);
     if (found == locals_.end()) return;
     Local& local = found->second;
+    if (stopping_) { // its rooms are let go of: what comes now would be played where Redis never hears it
+        if (local.route == Route::Undecided) Refuse(id, "the node is stopping", "");
+        return;
+    }
     switch (local.route) {
     case Route::Undecided: return First(id, local, message, now);
     case Route::Waiting:
@@ -181,6 +185,7 @@ void SharedRelay::Heard(const std::string& node, ConnectionId connection, MeshKi
         return server_.Close(connection);
     }
     const Remote remote{node, connection};
+    if (stopping_ && (kind == MeshKind::Open || kind == MeshKind::Message)) return;
     if (kind == MeshKind::Open) {
         if (remotes_.contains(remote)) return;
         const ConnectionId id = nextRemote_++;
@@ -281,6 +286,7 @@ std::optional<RelayClock::time_point> SharedRelay::NextTick() const {
 }
 
 void SharedRelay::Stop(const std::function<void()>& done) {
+    stopping_ = true;
     store_.Release([this, done] {
         for (const auto& [id, remote] : remoteIds_)
             mesh_.Send(remote.first, MeshKind::End, remote.second, "");

@@ -101,6 +101,7 @@ class SharedRelay final : private RelayWorld {
     std::map<Remote, ConnectionId> remotes_;                   // connections passed here from edges
     std::map<ConnectionId, Remote> remoteIds_;
     ConnectionId nextRemote_ = ConnectionId{1} << 62;            // above any number the server gives
+    bool stopping_ = false;                                      // Stop was called: nothing more is served
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // timers find it gone with the node
 };
 

@@ -140,11 +140,17 @@ TEST_F(SharedRelayTest, AMachineOnAnotherNodePlaysInTheRoomAndTheRoomOutlivesIts
     EXPECT_TRUE(Holds(first->To(1), Frame(3, 5, 'b')));
     EXPECT_TRUE(second->server.referees.empty()); // one referee, on the room's node
 
-    // The first node stops: it lets go of the room and every connection to it ends.
+    // The first node stops: it lets go of the room and every connection to it ends. A machine that
+    // comes back to it meanwhile, or plays on, is not served there: the room would go on without Redis.
     bool stopped = false;
     first->relay.Stop([&] { stopped = true; });
+    first->Connect(11, "back 1 " + code + " " + token + " 2");
+    first->Say(1, Frame(5, 6, 'x'));
     ASSERT_TRUE(RunUntil(io, [&] { return stopped && second->server.closed.contains(7); }));
     EXPECT_TRUE(first->server.closed.contains(1));
+    EXPECT_TRUE(first->server.closed.contains(11));
+    EXPECT_TRUE(Welcome(first->To(11)).empty());
+    EXPECT_FALSE(Holds(first->server.referees[code], Frame(5, 6, 'x')));
     ASSERT_TRUE(RunUntil(io, [&] { return second->server.closed.contains(8); }));
     first.reset();
 
