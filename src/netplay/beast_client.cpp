@@ -72,21 +72,41 @@ struct WebSocketLink::Parts {
         buffer = beast::flat_buffer();
         writes.clear();
         writing = false;
+        tries = 0;
+        Attempt();
+    }
+
+    // The next relay of the list, after the one connected last: a relay that does not take the
+    // connection gives way to the next at once, until each was tried.
+    void Attempt() {
         const RelayAddress& relay = relays[next++ % relays.size()];
+        ++tries;
         resolver.async_resolve(
             relay.host, std::to_string(relay.port),
             [this, relay, g = generation](beast::error_code ec, const tcp::resolver::results_type& found) {
                 if (g != generation) return;
-                if (ec) return Lost();
+                if (ec) return Refused();
                 ws.emplace(io);
                 beast::get_lowest_layer(*ws).expires_after(ConnectTime);
                 beast::get_lowest_layer(*ws).async_connect(
                     found, [this, relay, g](beast::error_code e, const tcp::endpoint&) {
                         if (g != generation) return;
-                        if (e) return Lost();
+                        if (e) return Refused();
                         Handshake(relay);
                     });
             });
+    }
+
+    void Refused() {
+        if (tries >= relays.size()) return Lost();
+        if (ws) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(*ws).socket().close(ignored);
+            retired.push_back({std::move(ws), {}, {}});
+            ws.reset();
+        }
+        ++generation;
+        Attempt();
     }
 
     void Handshake(const RelayAddress& relay) {
@@ -103,7 +123,7 @@ struct WebSocketLink::Parts {
         ws->async_handshake(relay.host + ":" + std::to_string(relay.port), "/kovrel",
                             [this, g = generation](beast::error_code ec) {
                                 if (g != generation) return;
-                                if (ec) return Lost();
+                                if (ec) return Refused();
                                 {
                                     const std::lock_guard lock(mutex);
                                     connected = true;
@@ -164,7 +184,8 @@ struct WebSocketLink::Parts {
 
     std::vector<RelayAddress> relays;
     std::function<void()> wake;
-    std::size_t next = 0;
+    std::size_t next = 0;  // the relay tried next
+    std::size_t tries = 0; // relays tried since the connection was asked for
     std::uint64_t generation = 0;
     // The connections before, and what they were writing: their handlers may still come.
     struct Retired {

@@ -125,10 +125,6 @@ void ForgetToken(const std::string& code) {
     if (!file.empty()) std::filesystem::remove(file, ec);
 }
 
-std::string AddressText(const RelayAddress& address) {
-    return address.host + ":" + std::to_string(address.port);
-}
-
 // The machine's game in its room: the core, its title, its own recording, its comings back.
 class RoomGame {
   public:
@@ -266,6 +262,16 @@ int RoomGame::Play() {
 
 } // namespace
 
+std::string RelayListText(const std::vector<RelayAddress>& relays) {
+    std::string text;
+    for (const RelayAddress& relay : relays) {
+        const bool bracket = relay.host.find(':') != std::string::npos;
+        text += (text.empty() ? "" : ",") + (bracket ? "[" + relay.host + "]" : relay.host) + ":" +
+                std::to_string(relay.port);
+    }
+    return text;
+}
+
 std::string DefaultPlayerName() {
     const char* user = std::getenv("USER");
     if (user != nullptr && ValidName(user)) return user;
@@ -277,7 +283,7 @@ int PlayNetworkGame(WindowHost& window, const NetworkEntry& entry, const std::fi
     window.SetTitles([](std::string_view) { return "Kovrel — " + TrUtf8("connexion au relais…"); });
     window.RefreshTitle();
     std::string reason;
-    const std::string where = AddressText(entry.relays.front());
+    const std::string where = RelayListText(entry.relays);
     // A player that held a seat in this room before it stopped takes it again.
     const std::optional<std::string> token =
         entry.way == NetworkEntry::Way::Join ? SavedToken(entry.code) : std::nullopt;

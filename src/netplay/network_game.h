@@ -27,6 +27,9 @@ struct NetworkEntry {
     std::function<std::vector<std::string>(const std::string& code)> notice;
 };
 
+// "ADDRESS:PORT,ADDRESS:PORT...", as the command line takes them.
+std::string RelayListText(const std::vector<RelayAddress>& relays);
+
 // The name a machine goes by when none is given: the desktop's user, else "Joueur".
 std::string DefaultPlayerName();
 

@@ -22,7 +22,17 @@ namespace kovrel {
 
 namespace fs = std::filesystem;
 
-namespace {} // namespace
+std::optional<std::vector<RelayAddress>> ReadRelayList(std::string_view text) {
+    std::vector<RelayAddress> relays;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        const std::size_t end = std::min(text.find(',', pos), text.size());
+        const auto address = ReadRelayAddress(text.substr(pos, end - pos), DefaultRelayPort);
+        if (!address) return std::nullopt;
+        relays.push_back(*address);
+        pos = end + 1;
+    }
+    return relays;
+}
 
 std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
     constexpr std::string_view Link = "http://", Room = "/?salle=", Watch = "&regarder";
@@ -42,27 +52,24 @@ std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
         relay = text.substr(0, slash);
         code = text.substr(slash + 1);
     }
-    const auto address = ReadRelayAddress(relay, DefaultRelayPort);
+    auto relays = ReadRelayList(relay);
     place.code = std::string(code);
     std::transform(place.code.begin(), place.code.end(), place.code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (!address || !ValidRoomCode(place.code)) return std::nullopt;
-    place.relay = *address;
+    if (!relays || !ValidRoomCode(place.code)) return std::nullopt;
+    place.relays = std::move(*relays);
     return place;
 }
 
 namespace {
 
-std::string HostPort(const RelayAddress& address) {
-    const bool bracket = address.host.find(':') != std::string::npos;
-    return (bracket ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
-}
-
-// How to join a room at a relay that others reach at address: the page's link, the desktop's command.
-std::vector<std::string> JoinLines(const RelayAddress& address, const std::string& code) {
-    return {TrUtf8("Salle %s : pour la rejoindre", code),
-            TrUtf8("dans un navigateur : %s", "http://" + HostPort(address) + "/?salle=" + code),
-            TrUtf8("sur un bureau : %s", "kovrel --join " + HostPort(address) + "/" + code)};
+// How to join a room at the relays that others reach it by: the page's link (to the first), the
+// desktop's command (to any of them).
+std::vector<std::string> JoinLines(const std::vector<RelayAddress>& relays, const std::string& code) {
+    return {
+        TrUtf8("Salle %s : pour la rejoindre", code),
+        TrUtf8("dans un navigateur : %s", "http://" + RelayListText({relays.front()}) + "/?salle=" + code),
+        TrUtf8("sur un bureau : %s", "kovrel --join " + RelayListText(relays) + "/" + code)};
 }
 
 // The relay inside the program, on a thread of its own, for as long as the game lasts.
@@ -132,7 +139,7 @@ bool WantsNetworkGame(const ProgramOptions& options) {
 std::optional<std::string> NetworkOptionsProblem(const ProgramOptions& options) {
     if (options.join && !options.join->empty() && !ReadRoomPlace(*options.join))
         return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]/SALLE", "--join", *options.join);
-    if (!options.relay.empty() && !ReadRelayAddress(options.relay, DefaultRelayPort))
+    if (!options.relay.empty() && !ReadRelayList(options.relay))
         return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]", "--relay", options.relay);
     if (!options.listen.empty() && !ReadRelayAddress(options.listen, DefaultRelayPort, true))
         return TrUtf8("%s : « %s » n'est pas ADRESSE[:PORT]", "--listen", options.listen);
@@ -164,21 +171,21 @@ int PlayNetworkFromCommandLine(WindowHost& window, const ProgramOptions& options
     NetworkEntry entry;
     entry.name = options.name.empty() ? DefaultPlayerName() : options.name;
     std::optional<RelayInside> inside;
-    RelayAddress shown; // where the others reach the relay
+    std::vector<RelayAddress> shown; // where the others reach the relay
     if (options.join) {
         const std::optional<RoomPlace> asked =
             options.join->empty() ? AskRoomPlace(window) : ReadRoomPlace(*options.join);
         if (!asked) return 0;
         const RoomPlace& place = *asked;
         entry.way = options.watch || place.watch ? NetworkEntry::Way::Watch : NetworkEntry::Way::Join;
-        entry.relays = {place.relay};
+        entry.relays = place.relays;
         entry.code = place.code;
     } else {
         entry.way = NetworkEntry::Way::Open;
         entry.header = OpenedHeader(start, dataFolder);
         if (!options.relay.empty()) {
-            entry.relays = {*ReadRelayAddress(options.relay, DefaultRelayPort)};
-            shown = entry.relays.front();
+            entry.relays = *ReadRelayList(options.relay);
+            shown = entry.relays;
         } else {
             const RelayAddress listen = options.listen.empty()
                                             ? RelayAddress{"0.0.0.0", DefaultRelayPort}
@@ -197,12 +204,13 @@ int PlayNetworkFromCommandLine(WindowHost& window, const ProgramOptions& options
             if (port == 0) {
                 std::fprintf(
                     stderr, "kovrel: %s\n",
-                    TrUtf8("le relais ne peut pas écouter sur %s : %s", HostPort(listen), error).c_str());
+                    TrUtf8("le relais ne peut pas écouter sur %s : %s", RelayListText({listen}), error)
+                        .c_str());
                 return 1;
             }
             const bool anywhere = listen.host == "0.0.0.0" || listen.host == "::";
             entry.relays = {{anywhere ? "127.0.0.1" : listen.host, port}};
-            shown = {anywhere ? ThisMachinesAddress() : listen.host, port};
+            shown = {{anywhere ? ThisMachinesAddress() : listen.host, port}};
         }
         entry.entered = [shown](const std::string& code) {
             for (const std::string& line : JoinLines(shown, code)) std::printf("%s\n", line.c_str());

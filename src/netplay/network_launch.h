@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/record/session.h"
 #include "hosts/window/window_host.h"
@@ -13,15 +14,21 @@
 
 namespace kovrel {
 
-// Where a room is: its relay and its code, and whether the link says only to watch.
+// Where a room is: its relays (any of them leads to it) and its code, and whether the link says only
+// to watch.
 struct RoomPlace {
-    RelayAddress relay;
+    std::vector<RelayAddress> relays;
     std::string code;
     bool watch = false;
 };
 
-// "ADDRESS[:PORT]/CODE", or the page's link "http://ADDRESS[:PORT]/?salle=CODE[&regarder]"; the code is
-// read in capitals, as it is shown. Nothing when it is neither.
+// "ADDRESS[:PORT],ADDRESS[:PORT]...": relays that share their rooms, tried in turn; nothing when one
+// of them is not an address.
+std::optional<std::vector<RelayAddress>> ReadRelayList(std::string_view text);
+
+// "ADDRESS[:PORT][,ADDRESS[:PORT]...]/CODE", or the page's link
+// "http://ADDRESS[:PORT]/?salle=CODE[&regarder]"; the code is read in capitals, as it is shown. Nothing when
+// it is neither.
 std::optional<RoomPlace> ReadRoomPlace(std::string_view text);
 
 // The command line asks for a network game.

@@ -96,13 +96,13 @@ constexpr auto Options = std::to_array<OptionEntry>({
      [](ProgramOptions& o, std::string_view value) { return SetFileName("--replay", value, o.replay); }},
     {"--host", "", TrLater("ouvrir une partie en réseau, que d'autres rejoignent"),
      SetFlag<&ProgramOptions::host>},
-    {"--relay", TrLater("ADRESSE[:PORT]"),
-     TrLater("avec --host, l'ouvrir sur ce relais plutôt que dans le programme"),
+    {"--relay", TrLater("ADRESSE[:PORT][,…]"),
+     TrLater("avec --host, l'ouvrir sur ces relais, l'un après l'autre, plutôt que dans le programme"),
      [](ProgramOptions& o, std::string_view value) { return SetText("--relay", value, o.relay); }},
     {"--listen", TrLater("ADRESSE[:PORT]"),
      TrLater("avec --host, écouter là (0.0.0.0:8470 sans cette option)"),
      [](ProgramOptions& o, std::string_view value) { return SetText("--listen", value, o.listen); }},
-    {"--join", TrLater("[ADRESSE[:PORT]/SALLE]"),
+    {"--join", TrLater("[ADRESSE[:PORT][,…]/SALLE]"),
      TrLater("rejoindre la partie en réseau de cette salle (la demander sans elle)"),
      [](ProgramOptions& o, std::string_view value) -> Reason {
          o.join = std::string(value); // what it names is looked at once the program knows its language

@@ -169,16 +169,17 @@ TEST(CommandLine, UsageAndHelpNameEveryOption) {
     EXPECT_EQ(UsageText(),
               "usage : kovrel [--fullscreen] [--scale N] [--mute] [--fresh] [--seed N] "
               "[--dir DOSSIER] [--lang LANGUE] [--record FICHIER] [--replay FICHIER] [--host] "
-              "[--relay ADRESSE[:PORT]] [--listen ADRESSE[:PORT]] [--join [ADRESSE[:PORT]/SALLE]] "
+              "[--relay ADRESSE[:PORT][,…]] [--listen ADRESSE[:PORT]] [--join [ADRESSE[:PORT][,…]/SALLE]] "
               "[--watch] [--name NOM] [--resume [FICHIER]] [--help] [--version]\n");
     const std::string help = HelpText();
     EXPECT_NE(help.find(UsageText()), std::string::npos);
     // The help column clears the longest option with its value.
-    const std::string join = std::string("  --join [ADRESSE[:PORT]/SALLE]  rejoindre la partie en réseau ") +
-                             "de cette salle (la demander sans elle)\n";
+    const std::string join =
+        std::string("  --join [ADRESSE[:PORT][,…]/SALLE]  rejoindre la partie en réseau ") +
+        "de cette salle (la demander sans elle)\n";
     for (const std::string& line :
-         {std::string("  --scale N                      agrandir la fenêtre N fois (1 à 8)\n"),
-          std::string("  --dir DOSSIER                  prendre DOSSIER pour dossier du jeu\n"), join,
+         {std::string("  --scale N                          agrandir la fenêtre N fois (1 à 8)\n"),
+          std::string("  --dir DOSSIER                      prendre DOSSIER pour dossier du jeu\n"), join,
           std::string("Touches :\n"), std::string("F12")})
         EXPECT_NE(help.find(line), std::string::npos) << line;
     EXPECT_EQ(VersionText(), "kovrel 3.0\n");
