@@ -187,16 +187,17 @@ struct WebSocketLink::Parts {
     std::size_t next = 0;  // the relay tried next
     std::size_t tries = 0; // relays tried since the connection was asked for
     std::uint64_t generation = 0;
-    // The connections before, and what they were writing: their handlers may still come.
+    net::io_context io{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work{io.get_executor()};
+    tcp::resolver resolver{io};
+    // The connections before, and what they were writing: their handlers may still come. They go
+    // before the io_context, whose services they use as they end.
     struct Retired {
         std::optional<websocket::stream<beast::tcp_stream>> ws;
         std::deque<std::string> writes;
         beast::flat_buffer buffer;
     };
     std::vector<Retired> retired;
-    net::io_context io{1};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> work{io.get_executor()};
-    tcp::resolver resolver{io};
     std::optional<websocket::stream<beast::tcp_stream>> ws;
     beast::flat_buffer buffer;
     std::deque<std::string> writes;

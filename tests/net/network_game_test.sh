@@ -8,6 +8,9 @@
 #   rejoin     the second player's program is killed in the middle of its turn and started again
 #   delay      through kovrel-relay --delay 150: the same game as through the relay inside, at its pace
 #   differs    a watcher whose build has one rule changed is told where it differs, and named
+#   nodes      two kovrel-relay nodes sharing one Redis: the room opened on the first, a player and a
+#              watcher entering through the second; the first node stops in the middle of a turn, every
+#              machine comes back through the next relay of its list and the game ends on the second
 # Usage: network_game_test.sh GAME_DIR VARIANT OTHER_RULE_PROGRAM
 set -u
 game=$(cd "${1:?usage: network_game_test.sh GAME_DIR VARIANT OTHER_RULE_PROGRAM}" && pwd)
@@ -142,6 +145,45 @@ check_room() {
 
 room_recording() { ls "$1"/*_"$code".kovrec 2>/dev/null | head -n 1; }
 
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# await_line FILE TEXT: until FILE holds TEXT (a minute at most).
+await_line() {
+    for _ in $(seq 1200); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
+    fail "$(basename "$1") never said '$2'"
+}
+
+# relay_node NAME [OPTIONS...]: a kovrel-relay on 127.0.0.1 with a recordings folder of its own, its
+# address in ${address[NAME]}.
+declare -A address
+relay_node() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    "$game/kovrel-relay" --dir "$game" --address 127.0.0.1 --port 0 --recordings "$work/$name" "$@" \
+        >"$work/$name.out" 2>&1 &
+    pid[$name]=$!
+    await_line "$work/$name.out" "listening on"
+    address[$name]=127.0.0.1:$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\)/\1/p' "$work/$name.out")
+}
+
+# A Redis of the test's own, on a free port, keeping nothing on disk.
+redis_server() {
+    mkdir -p "$work/redis"
+    for _ in 1 2 3; do
+        redis_port=$(free_port)
+        redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no --dir "$work/redis" \
+            --daemonize no --loglevel warning >"$work/redis.out" 2>&1 &
+        pid[redis]=$!
+        for _ in $(seq 100); do
+            redis-cli -p "$redis_port" ping >/dev/null 2>&1 && return 0
+            kill -0 "${pid[redis]}" 2>/dev/null || break
+            sleep 0.05
+        done
+    done
+    fail "redis-server does not start: $(cat "$work/redis.out")"
+}
+
 start_xvfb
 case "$variant" in
 two | spectator | rejoin | differs)
@@ -220,6 +262,32 @@ delay)
     check_room "$(room_recording "$work/relay")" alice bruno
     states "$(room_recording "$work/relay")" | cmp -s - "$work/quick.states" ||
         fail "the game through the slow relay is not the game through the quick one"
+    ;;
+nodes)
+    redis_server
+    relay_node first --redis "127.0.0.1:$redis_port"
+    relay_node second --redis "127.0.0.1:$redis_port"
+    open_room alice --relay "${address[first]},${address[second]}"
+    [ "$join" = "${address[first]},${address[second]}/$code" ] || fail "the command to join is '$join'"
+    join="${address[second]},${address[first]}/$code"
+    enter bruno
+    enter carole --watch
+    during_the_first_turn() {
+        await carole "Bruno joue"
+        sleep 0.5 # the keys on their way to the room
+        kill -TERM "${pid[first]}"
+        wait "${pid[first]}" || fail "the first node did not stop cleanly: $(tail -n 4 "$work/first.out")"
+        unset "pid[first]"
+        await_line "$work/second.out" "room $code taken over"
+    }
+    play_game
+    finish alice
+    finish bruno
+    finish carole
+    check_room "$(room_recording "$work/second")" alice bruno carole
+    for name in alice bruno carole; do
+        [ "$(recordings_of "$name" | wc -l)" = 1 ] || fail "$name played the game from the log again"
+    done
     ;;
 *) fail "no variant $variant" ;;
 esac
