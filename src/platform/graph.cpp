@@ -31,7 +31,13 @@ std::function<void(const TextDrawn&)> textWatcher;
 
 // ---- Pixels and spans, clipped to the screen ----
 
-std::uint8_t* Row(int y) {
+const std::uint8_t* Row(int y) {
+    return &Video.graphics[static_cast<std::size_t>(y) * ScreenWidth];
+}
+
+// A row about to be drawn on, marked so that the hosts look at it again.
+std::uint8_t* DrawRow(int y) {
+    MarkGraphicsRows(y, y);
     return &Video.graphics[static_cast<std::size_t>(y) * ScreenWidth];
 }
 
@@ -40,14 +46,14 @@ bool OnScreen(int x, int y) {
 }
 
 void Plot(int x, int y, int colour) {
-    if (OnScreen(x, y)) Row(y)[x] = static_cast<std::uint8_t>(colour & 15);
+    if (OnScreen(x, y)) DrawRow(y)[x] = static_cast<std::uint8_t>(colour & 15);
 }
 
 void Span(int y, int x1, int x2, int colour) {
     if (y < 0 || y >= ScreenHeight) return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, ScreenWidth - 1);
-    if (x1 <= x2) std::memset(Row(y) + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
+    if (x1 <= x2) std::memset(DrawRow(y) + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 void FilledRectangle(int x1, int y1, int x2, int y2, int colour) {
@@ -70,6 +76,7 @@ void EnterGraphics() {
     graph.active = true;
     Video.mode = VideoMode::Graphics;
     Video.graphics.fill(0);
+    MarkGraphicsRows(0, ScreenHeight - 1);
     Video.graphicsPalette = StandardPalette;
     CurrentHost().VideoModeChanged();
 }
@@ -170,7 +177,7 @@ void FillDisc(int cx, int cy, int radius, const Sector& sector, int colour) {
             Span(y, cx - h, cx + h, colour);
             continue;
         }
-        std::uint8_t* row = Row(y);
+        std::uint8_t* row = DrawRow(y);
         ForColumns(cx - h, cx + h, [&](int x) {
             if (sector.Contains(x - cx, y - cy)) row[x] = static_cast<std::uint8_t>(colour & 15);
         });
@@ -243,6 +250,7 @@ struct FloodFiller {
             const auto runStart = static_cast<std::size_t>(s.y * ScreenWidth + left);
             const auto runLength = static_cast<std::size_t>(right - left + 1);
             std::memset(&visited[runStart], 1, runLength);
+            MarkGraphicsRows(s.y, s.y);
             std::memset(&Video.graphics[runStart], colour & 15, runLength);
             SeedRuns(s.y - 1, left, right);
             SeedRuns(s.y + 1, left, right);
@@ -334,6 +342,7 @@ void SetRGBPalette(int index, int red, int green, int blue) {
 void ClearViewPort() {
     RequireGraphics();
     Video.graphics.fill(0);
+    MarkGraphicsRows(0, ScreenHeight - 1);
 }
 
 void PutPixel(int x, int y, int colour) {

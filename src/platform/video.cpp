@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/font.h"
+#include "platform/graph.h"
 #include "platform/host.h"
 
 namespace kovrel {
@@ -151,7 +152,26 @@ void RenderScreen(RenderedScreen& out) {
 }
 
 void ResetVideo() {
+    MarkGraphicsRows(0, ScreenHeight - 1);
     ResetVideoState(Video);
+}
+
+namespace {
+
+RowRange rowsDrawn{0, ScreenHeight - 1};
+
+} // namespace
+
+void MarkGraphicsRows(int first, int last) {
+    rowsDrawn = {std::min(rowsDrawn.first, first), std::max(rowsDrawn.last, last)};
+}
+
+RowRange GraphicsRowsDrawn() {
+    return rowsDrawn;
+}
+
+void ForgetGraphicsRowsDrawn() {
+    rowsDrawn = {ScreenHeight, -1};
 }
 
 } // namespace kovrel

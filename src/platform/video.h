@@ -53,4 +53,14 @@ void RenderScreen(RenderedScreen& out);
 
 void ResetVideo();
 
+// The rows of the 16-colour screen that drawing may have changed since a host last forgot them (all of
+// them at first): a host that keeps what it showed need look again at those alone. The graphics library
+// marks the rows it draws on.
+struct RowRange {
+    int first, last; // none when first > last
+};
+void MarkGraphicsRows(int first, int last);
+RowRange GraphicsRowsDrawn();
+void ForgetGraphicsRowsDrawn();
+
 } // namespace kovrel

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/at.h"
 #include "platform/crt.h"
@@ -371,6 +373,71 @@ TEST_F(Graphics, PaletteChangesRecolourWithoutTouchingTheFramebuffer) {
     EXPECT_EQ(screen.pixels[10], 0x000000u);
     InitGraph("");
     EXPECT_EQ(Video.graphicsPalette[Magenta].r, 0xAA);
+}
+
+// Every way of drawing marks the rows it changes, so that a host that looks again at the marked rows
+// alone misses nothing.
+TEST_F(Graphics, DrawingMarksEveryRowItChanges) {
+    std::vector<std::uint8_t> before;
+    // What the screen holds now, and no row marked.
+    const auto fromHere = [&] {
+        before.assign(Video.graphics.begin(), Video.graphics.end());
+        ForgetGraphicsRowsDrawn();
+    };
+    ImageBuffer image(ImageSize(0, 0, 30, 20));
+    const std::pair<const char*, std::function<void()>> drawings[] = {
+        {"PutPixel", [] { PutPixel(100, 200, Red); }},
+        {"Line", [] { Line(10, 300, 600, 40); }},
+        {"Rectangle, thick",
+         [] {
+             SetLineStyle(SolidLn, 0, ThickWidth);
+             Rectangle(50, 60, 200, 250);
+         }},
+        {"Circle", [] { Circle(320, 240, 90); }},
+        {"Bar", [] { Bar(5, 470, 300, 479); }},
+        {"PieSlice", [] { PieSlice(300, 100, 30, 200, 60); }},
+        {"FloodFill",
+         [&] {
+             SetColor(White);
+             Rectangle(400, 300, 500, 420);
+             fromHere();
+             FloodFill(450, 350, White);
+         }},
+        {"OutTextXY at size 2",
+         [] {
+             SetTextStyle(DefaultFont, HorizDir, 2);
+             OutTextXY(20, 440, "Kovrel");
+         }},
+        {"PutImage", [&] { PutImage(500, 10, image, NormalPut); }},
+        {"ClearViewPort", [] { ClearViewPort(); }},
+        {"SetGraphMode", [] { SetGraphMode(VgaHiMode); }},
+    };
+    for (const auto& [name, draw] : drawings) {
+        ResetVideo();
+        InitGraph("");
+        // Stripes that every drawing changes somewhere, and a saved patch to put elsewhere.
+        SetFillStyle(SolidFill, LightBlue);
+        for (int y = 0; y < ScreenHeight; y += 4) Bar(0, y, ScreenWidth - 1, y + 1);
+        SetFillStyle(SolidFill, Yellow);
+        Bar(0, 0, 30, 20);
+        GetImage(0, 0, 30, 20, image);
+        SetFillStyle(SolidFill, Green);
+        SetColor(Red);
+        fromHere();
+        draw();
+        const RowRange marked = GraphicsRowsDrawn();
+        int changed = 0;
+        for (int y = 0; y < ScreenHeight; ++y) {
+            const auto row = static_cast<std::ptrdiff_t>(y * ScreenWidth);
+            if (std::equal(before.begin() + row, before.begin() + row + ScreenWidth,
+                           Video.graphics.begin() + row))
+                continue;
+            ++changed;
+            EXPECT_TRUE(y >= marked.first && y <= marked.last)
+                << name << ": row " << y << " changed unmarked";
+        }
+        EXPECT_GT(changed, 0) << name << " changed nothing";
+    }
 }
 
 struct CountingHost final : Host {

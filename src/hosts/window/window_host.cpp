@@ -134,6 +134,15 @@ WindowHost::RowDigests Digests(const VideoState& video) {
     return digests;
 }
 
+// The same for the 16-colour screen, from those of the last frame shown: only the rows drawn on since
+// then can differ.
+WindowHost::RowDigests DigestsOfRowsDrawn(const VideoState& video, WindowHost::RowDigests digests) {
+    const RowRange drawn = GraphicsRowsDrawn();
+    for (int y = std::max(drawn.first, 0); y <= std::min(drawn.last, ScreenHeight - 1); ++y)
+        At(digests, y) = Digest(video.graphics.data() + y * ScreenWidth, ScreenWidth);
+    return digests;
+}
+
 } // namespace
 
 WindowHost::WindowHost() = default;
@@ -453,7 +462,10 @@ void WindowHost::WaitPoint(std::string_view label) {
     pressedRead = 0;
     ShowTitle(label);
     lastLabel = label;
-    const RowDigests digests = Digests(Video); // the game draws nothing while it waits here
+    // The game draws nothing while it waits here. After a pass the clock alone brought (the caret) only
+    // the rows it drew on are looked at; after any other, all of them, whatever drew on them.
+    const bool sameMode = Video.mode == VideoMode::Graphics && shown.mode == VideoMode::Graphics;
+    const RowDigests digests = clockPass && sameMode ? DigestsOfRowsDrawn(Video, shown.rows) : Digests(Video);
     bool pictureWaits = PictureChanged(digests);
     const bool busy = PassDidSomething(pictureWaits);
     const std::optional<Clock::time_point> changeAt = ScreenChangeTime();
@@ -719,6 +731,7 @@ void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
         SDL_UpdateWindowSurfaceRects(window, &changed, 1);
 
     shown = {Video.mode, digests, Video.graphicsPalette, Video.picturePalette};
+    ForgetGraphicsRowsDrawn();
     shownPointer = CurrentPointer();
     placed = at;
     mustPresent = false;
