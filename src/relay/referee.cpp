@@ -174,6 +174,12 @@ void Referee::FromMachine(int machine, std::string_view message) {
         forCore_.push_back("from " + Number(static_cast<std::uint64_t>(machine)) + "\n" +
                            std::string(message));
     if (state.differs) return;
+    // A machine whose connection came back sends again what the log did not hold when it left: what
+    // the referee has already compared, or holds to compare, is not compared twice.
+    const bool compared = frame.mark <= state.through;
+    const bool waiting = !state.reports.empty() && frame.mark == state.reports.back().mark &&
+                         frame.base == state.reports.back().base;
+    if (compared || waiting) return;
     if (state.reports.size() >= MaxReportsWaiting ||
         (!state.reports.empty() && frame.mark < state.reports.back().mark)) {
         channel_.send("refused " + Number(static_cast<std::uint64_t>(machine)) + " hashes out of order");

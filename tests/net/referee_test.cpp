@@ -69,14 +69,17 @@ struct Refereed {
     std::vector<std::string> said; // to the relay, but the log
 };
 
-// The referee given these messages at once, as one read of its channel brings them.
+// Among the messages: the rest comes once the referee has played all it was given and waits.
+const std::string Pause;
+
+// The referee given these messages at once, as one read of its channel brings them (up to a pause).
 Refereed Referees(const Recording& game, const std::deque<std::string>& messages) {
     FreshGame(game.header.seed);
     std::deque<std::string> coming = messages;
     Refereed out;
     std::string lines = HeaderText(game.header);
     Referee referee({[&]() -> std::optional<std::string> {
-                         if (coming.empty()) return std::nullopt;
+                         if (coming.empty() || coming.front() == Pause) return std::nullopt;
                          std::string next = std::move(coming.front());
                          coming.pop_front();
                          return next;
@@ -84,6 +87,7 @@ Refereed Referees(const Recording& game, const std::deque<std::string>& messages
                      [] { return true; },
                      [&](unsigned) {
                          if (coming.empty()) throw ChannelEmpty{};
+                         if (coming.front() == Pause) coming.pop_front();
                      },
                      [&](const std::string& message) {
                          if (!message.starts_with("log\n")) out.said.push_back(message);
@@ -116,6 +120,31 @@ TEST(Referee, AMachineThatLeavesHasWhatItSentBeforePlayed) {
     messages.push_back("gone 1");
     const Refereed refereed = Referees(game, messages);
     EXPECT_EQ(refereed.said, std::vector<std::string>{});
+    EXPECT_TRUE(refereed.recording.complete);
+    EXPECT_EQ(HashesOf(refereed.recording), HashesOf(game));
+}
+
+// A machine whose connection came back sends again the frames it had not seen in the log, some of
+// which the referee had already taken and compared: they are not compared twice, and its game is
+// still the room's.
+TEST(Referee, FramesSentAgainAfterAConnectionCameBackAreNotComparedTwice) {
+    Recording game;
+    std::string error;
+    ASSERT_TRUE(ReadRecording(FileText(KOVREL_SOURCE_DIR "/tests/recordings/menus.kovrec"), game, error))
+        << error;
+    const std::vector<std::string> frames = SpokenFrames(game);
+    ASSERT_GT(frames.size(), 10U);
+    const std::size_t back = frames.size() / 2;
+    std::deque<std::string> messages = {"here 1"};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        messages.push_back("from 1\n" + frames[i]);
+        if (i != back) continue;
+        messages.insert(messages.end(), {Pause, "away 1", "here 1"});
+        for (std::size_t again = back - 3; again <= back; ++again)
+            messages.push_back("from 1\n" + frames[again]);
+    }
+    const Refereed refereed = Referees(game, messages);
+    for (const std::string& said : refereed.said) EXPECT_FALSE(said.starts_with("differs")) << said;
     EXPECT_TRUE(refereed.recording.complete);
     EXPECT_EQ(HashesOf(refereed.recording), HashesOf(game));
 }
