@@ -24,7 +24,7 @@ kovrel_compile_catalogues(web_catalogues ${kovrel_web_catalogues})
 add_subdirectory(src)
 
 add_executable(kovrel_web ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
-target_link_libraries(kovrel_web PRIVATE kovrel_settings kovrel_titles kovrel_web_host)
+target_link_libraries(kovrel_web PRIVATE kovrel_settings kovrel_titles kovrel_web_program)
 set_target_properties(kovrel_web PROPERTIES OUTPUT_NAME kovrel SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${KOVREL_SITE_DIR})
 target_link_options(kovrel_web PRIVATE

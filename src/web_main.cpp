@@ -1,17 +1,20 @@
-// Kovrel on a web page. The page starts the program (web/page.js); what it may ask of it besides are
-// the hooks below, which its tests use to compare the page with kovrel-replay.
+// Kovrel on a web page. The page starts the program (web/page.js), alone or in a room of the relay
+// that served it; what it may ask of it besides are the hooks below, which its tests use to compare
+// the page with kovrel-replay.
 #include <emscripten.h>
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/startup.h"
 #include "game/state_json.h"
+#include "hosts/record/recording.h"
 #include "hosts/web/page.h"
 #include "hosts/web/web_host.h"
 #include "lang/lang.h"
@@ -25,6 +28,7 @@
 #include "platform/screen_output.h"
 #include "settings/settings.h"
 #include "titles/place_titles.h"
+#include "web/room_game.h"
 
 namespace kovrel {
 
@@ -48,24 +52,28 @@ void ReadLanguage(int argc, char** argv) {
 }
 
 // --seed N, as the page passes its ?seed=N; --settings LINE, the settings the page kept.
-void ReadArguments(int argc, char** argv) {
-    std::optional<Settings> kept;
+struct PageArguments {
+    std::optional<std::uint32_t> seed;
+    std::optional<Settings> settings;
+};
+
+PageArguments ReadArguments(int argc, char** argv) {
+    PageArguments read;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string_view option = argv[i], value = argv[i + 1];
         std::uint32_t seed = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-        if (option == "--seed" && ec == std::errc{} && end == value.data() + value.size())
-            SetFixedSeed(true, seed);
+        if (option == "--seed" && ec == std::errc{} && end == value.data() + value.size()) read.seed = seed;
         if (option != "--settings") continue;
         std::string error;
-        kept = ReadSettingsText(value, error);
-        if (kept) continue;
+        read.settings = ReadSettingsText(value, error);
+        if (read.settings) continue;
         const std::string said = TrUtf8(
             "réglages gardés illisibles (%s) ; mis de côté, le jeu part de ses réglages d'origine", error);
         std::fprintf(stderr, "%s\n", TrUtf8("%s : %s", "kovrel", said).c_str());
         PageSetSettingsAside();
     }
-    StartWithSettings(kept);
+    return read;
 }
 
 // At each new place: the page says where the game stands, and keeps the settings that changed.
@@ -140,6 +148,11 @@ EMSCRIPTEN_KEEPALIVE const char* kovrel_key_log() {
     return Kept(host.TakeKeyLog());
 }
 
+// In a network game, this machine's own recording of it so far.
+EMSCRIPTEN_KEEPALIVE const char* kovrel_recording() {
+    return RoomRecording().c_str();
+}
+
 // 640 x 480 RGBA: what the canvas should show now.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* kovrel_expected_frame() {
     return host.ExpectedFrame();
@@ -154,14 +167,24 @@ using namespace kovrel;
 int main(int argc, char** argv) {
     SetDosCurrentDirectory(DataFolder);
     ReadLanguage(argc, argv);
-    ReadArguments(argc, argv);
+    const PageArguments arguments = ReadArguments(argc, argv);
+    const RoomRequest room = ReadRoomRequest(argc, argv);
     SetTextEcho(TextEcho::Off); // the start-up's lines are the canvas's, not the console's
-    host.SetPlaces(PlaceChanged);
     host.Start();
-    SetHost(&host);
-    const int code = KovrelMain();
+    std::string end;
+    int code = 0;
+    if (room.action == RoomRequest::Action::None) {
+        if (arguments.seed) SetFixedSeed(true, *arguments.seed);
+        StartWithSettings(arguments.settings);
+        host.SetPlaces(PlaceChanged);
+        code = RunOnHost(host, KovrelMain);
+    } else {
+        SetRecordsText(StateJson);
+        const RoomStart start{arguments.seed.value_or(std::random_device{}()),
+                              arguments.settings ? SettingsText(*arguments.settings) : std::string()};
+        code = RunRoomGame(host, room, start, KovrelMain, end);
+    }
     host.Finish();
-    SetHost(nullptr);
-    PageEnded(code);
+    PageEnded(code, end.c_str());
     return code;
 }

@@ -8,7 +8,7 @@
     const Width = 640;
     const Height = 480;
     // As PageEventKind in src/hosts/web/page.h.
-    const EventKind = { Key: 1, Text: 2, Mouse: 3, Exposed: 4 };
+    const EventKind = { Key: 1, Text: 2, Mouse: 3, Exposed: 4, Message: 5, Connection: 6 };
     // As Control in src/titles/place_titles.h: the page's keys a place takes.
     const Controls = { Enter: 4, Fire: 8, Typing: 256, TapKey: 512 };
     // A page key held down repeats as a held key does.
@@ -21,6 +21,8 @@
     // Shorter sleeps do not go through setTimeout, which the browser stretches to 4 ms when the
     // program's waits follow one another (a list unrolling waits 1 ms a row).
     const ShortSleep = 4;
+    // In a room a hidden tab's sleeps up to a flight's frame (1/60 s) go through ticks too.
+    const HiddenTickedSleep = 20;
     // How far ahead of the audio clock tone changes are placed, so that they keep their spacing.
     const AudioLatency = 0.03;
     const HighestAudible = 20000;
@@ -110,13 +112,16 @@
     let exitCode = null;
     let controls = 0; // what the current place takes (Controls)
 
-    // ---- The clock: it stands still while the tab is hidden, so that the game waits there. ----
+    // ---- The clock: it stands still while the tab is hidden, so that the game waits there. In a
+    // room it goes on: the others' game does not wait for a tab that is not seen. ----
 
     let hiddenSince = document.hidden ? performance.now() : -1;
     let hiddenTotal = 0;
 
+    const standsWhenHidden = () => network.action === null;
+
     function now() {
-        return (hiddenSince >= 0 ? hiddenSince : performance.now()) - hiddenTotal;
+        return (hiddenSince >= 0 && standsWhenHidden() ? hiddenSince : performance.now()) - hiddenTotal;
     }
 
     // ---- Input, taken by the program when it polls; each event cuts its sleep short. ----
@@ -146,7 +151,9 @@
     ticks.port1.onmessage = () => tick && tick();
 
     // Resolves after the time given (Infinity: none), or at once when input comes (if woken by input,
-    // or by the tests' hooks); while the tab is hidden, only when it is shown again.
+    // or by the tests' hooks); while the tab is hidden, only when it is shown again, unless the page is in
+    // a room. A hidden tab's timers are stretched to a second: there a flight's frames are slept through
+    // ticks, which are not.
     function sleep(milliseconds, wokenByInput = true) {
         return new Promise((resolve) => {
             const until = performance.now() + milliseconds;
@@ -157,13 +164,14 @@
                 resolve();
             };
             const due = () => {
-                if (!document.hidden) done();
+                if (!document.hidden || !standsWhenHidden()) done();
             };
             sleeper = due;
             sleeperWokenByInput = wokenByInput;
             if (wokenByInput && events.length > 0) return due();
             if (milliseconds === Infinity) return;
-            if (milliseconds >= ShortSleep) {
+            const ticking = document.hidden && !standsWhenHidden() ? HiddenTickedSleep : ShortSleep;
+            if (milliseconds >= ticking) {
                 timer = setTimeout(due, milliseconds);
                 return;
             }
@@ -178,7 +186,7 @@
             audioPause();
             return;
         }
-        hiddenTotal += performance.now() - hiddenSince;
+        if (standsWhenHidden()) hiddenTotal += performance.now() - hiddenSince;
         hiddenSince = -1;
         audioResume();
         queue({ kind: EventKind.Exposed });
@@ -226,7 +234,8 @@
     document.addEventListener(
         "keydown",
         (event) => {
-            if (exitCode !== null) return; // the end page's button takes the keys
+            // The end page's button and the page's own boxes take the keys.
+            if (exitCode !== null || boxOpen()) return;
             audioStart();
             if (document.activeElement !== keys) keys.focus({ preventScroll: true });
             if (event.altKey && event.key === "Enter") {
@@ -302,7 +311,9 @@
     });
     keys.addEventListener("compositionend", () => (deviceTyping ? followField() : takeText()));
     keys.addEventListener("focus", restField);
-    keys.addEventListener("blur", () => setTimeout(() => exitCode === null && keys.focus({ preventScroll: true })));
+    keys.addEventListener("blur", () =>
+        setTimeout(() => exitCode === null && !boxOpen() && keys.focus({ preventScroll: true })),
+    );
 
     // ---- The mouse and taps: positions in 640 x 480, buttons as the DOS driver numbers them. ----
 
@@ -516,16 +527,208 @@
 
     // ---- The end of the program ----
 
-    function ended(code) {
+    // message: what the program says of its end (a network game's), in place of the usual line.
+    function ended(code, message = "") {
         exitCode = code;
         tone(0);
+        for (const box of [networkBox, leaveBox]) if (box.open) box.close();
         document.getElementById("ended-text").textContent =
-            code === 0 ? tr("Kovrel est terminé.") : tr("Kovrel s'est arrêté (code %s).", code);
+            message || (code === 0 ? tr("Kovrel est terminé.") : tr("Kovrel s'est arrêté (code %s).", code));
         document.getElementById("ended").hidden = false;
         const restart = document.getElementById("restart");
-        restart.addEventListener("click", () => location.reload());
+        // After a network game the page starts again on its own, out of the room.
+        restart.addEventListener("click", () => (network.action ? location.assign(pageAddress("")) : location.reload()));
         restart.focus();
     }
+
+    // ---- Network play: a room on the relay that served the page ----
+
+    // Room codes as the relay makes them; typed in any case, spaces and dashes left out.
+    const RoomCode = /^[2-9A-HJKMNP-Z]{10}$/;
+    const LongestName = 24;
+    const NameKept = "kovrel-nom"; // local storage: the name last given
+    // Session storage: the tab's secret in a room, so that the tab loaded again comes back to its seats.
+    const tokenKept = (code) => `kovrel-salle-${code}`;
+
+    const networkBox = document.getElementById("network-box");
+    const networkForm = document.getElementById("network-form");
+    const networkName = document.getElementById("network-name");
+    const networkCode = document.getElementById("network-code");
+    const networkError = document.getElementById("network-error");
+    const leaveBox = document.getElementById("leave-box");
+    const networkButton = document.getElementById("network");
+    const inviteButton = document.getElementById("invite");
+    const inviteNote = document.getElementById("invite-note");
+
+    // What this load of the page does in a room: action "open", "join" or "watch", or null.
+    const network = { action: null, code: "", name: "", token: "" };
+
+    function boxOpen() {
+        return networkBox.open || leaveBox.open;
+    }
+
+    // Storage may be refused (a private window, the user's settings): the page does without.
+    function kept(storage, key) {
+        try {
+            return storage.getItem(key) || "";
+        } catch {
+            return "";
+        }
+    }
+
+    function keep(storage, key, value) {
+        try {
+            if (value === null) storage.removeItem(key);
+            else storage.setItem(key, value);
+        } catch {}
+    }
+
+    const roomCode = (text) => (text || "").toUpperCase().replace(/[\s-]/g, "");
+
+    function nameProblem(name) {
+        const length = [...name].length;
+        if (length === 0) return tr("Donnez votre nom.");
+        if (length > LongestName) return tr("Un nom a %s caractères au plus.", LongestName);
+        if (/[\u0000-\u001f\u007f-\u009f]/.test(name)) return tr("Ce nom a un caractère qui ne s'écrit pas.");
+        return "";
+    }
+
+    const codeProblem = (code) => (RoomCode.test(code) ? "" : tr("Un code de salle a 10 lettres et chiffres."));
+
+    const show = (id, shown) => (document.getElementById(id).hidden = !shown);
+
+    // mode "choose": open a room, or join or watch one by its code, which loads the page again for it;
+    // "name": the page was loaded for network.action, and wants the name before the program starts.
+    function showNetworkBox(mode, error = "") {
+        networkBox.dataset.mode = mode;
+        const named = mode === "name";
+        document.getElementById("network-joining").textContent =
+            network.action === "open" ? tr("Nouvelle salle") : tr("Salle %s", network.code);
+        show("network-joining", named);
+        show("network-open-choice", !named || network.action === "open");
+        show("network-code-choice", !named);
+        show("network-join", !named || network.action !== "open");
+        show("network-watch", !named || network.action !== "open");
+        networkName.value = network.name || kept(localStorage, NameKept);
+        networkCode.value = "";
+        networkError.textContent = error;
+        if (!networkBox.open) networkBox.showModal();
+        (named && networkName.value ? document.getElementById(`network-${network.action}`) : networkName).focus();
+    }
+
+    networkForm.addEventListener("submit", (event) => {
+        const choice = event.submitter ? event.submitter.value : network.action || "join";
+        const named = networkBox.dataset.mode === "name";
+        if (choice === "cancel") {
+            if (named) location.assign(pageAddress("")); // no room without a name: the page alone
+            return;
+        }
+        const name = networkName.value.trim();
+        const code = named ? network.code : roomCode(networkCode.value);
+        const problem = nameProblem(name) || (choice === "open" ? "" : codeProblem(code));
+        if (problem) {
+            event.preventDefault();
+            networkError.textContent = problem;
+            return;
+        }
+        keep(localStorage, NameKept, name);
+        if (named) {
+            network.name = name;
+            network.action = choice;
+            startProgram();
+        } else {
+            location.assign(pageAddress(choice === "open" ? "ouvrir" : roomQuery(code, choice === "watch")));
+        }
+    });
+    networkBox.addEventListener("close", () => exitCode === null && keys.focus({ preventScroll: true }));
+    networkButton.addEventListener("click", () => showNetworkBox("choose"));
+
+    const roomQuery = (code, watch) => `salle=${code}${watch ? "&regarder" : ""}`;
+
+    // The page again with query, keeping what its address set besides (the seed, which a room it opens
+    // takes too, the language, the tests' hooks).
+    function pageAddress(query) {
+        let address = `${location.pathname}?${query}`;
+        for (const name of ["seed", "lang"])
+            if (search.has(name)) address += `&${name}=${encodeURIComponent(search.get(name))}`;
+        if (search.has("test")) address += "&test";
+        return address.replace("?&", "?").replace(/\?$/, "");
+    }
+
+    // The room's link, to send to the others.
+    const roomLink = (code) => `${location.origin}${location.pathname}?${roomQuery(code, false)}`;
+
+    // The room this page is in, as the relay named it: the link and a reload now come back to it.
+    function room(code, token) {
+        network.code = code;
+        if (token !== "-") keep(sessionStorage, tokenKept(code), token);
+        history.replaceState(null, "", pageAddress(roomQuery(code, network.action === "watch")));
+        networkButton.hidden = true;
+        inviteButton.hidden = false;
+    }
+
+    // This tab left the room for good: a reload does not come back.
+    function roomLeft() {
+        keep(sessionStorage, tokenKept(network.code), null);
+    }
+
+    // The link to the room, on the clipboard, and said beside the button (to copy by hand where the
+    // browser keeps the clipboard from the page).
+    async function invite() {
+        const link = roomLink(network.code);
+        let copied = false;
+        try {
+            await navigator.clipboard.writeText(link);
+            copied = true;
+        } catch {
+            copied = copyBySelection(link);
+        }
+        inviteNote.textContent = copied ? tr("Lien copié : %s", link) : tr("Lien à envoyer : %s", link);
+        keys.focus({ preventScroll: true });
+    }
+
+    // Where the page is not a secure origin (a relay on the local network, over http) the clipboard's
+    // interface is missing; a selection copied still works there.
+    function copyBySelection(text) {
+        const field = document.createElement("textarea");
+        field.value = text;
+        field.setAttribute("readonly", "");
+        document.body.append(field);
+        field.select();
+        let copied = false;
+        try {
+            copied = document.execCommand("copy");
+        } catch {}
+        field.remove();
+        return copied;
+    }
+
+    inviteButton.addEventListener("mousedown", (event) => event.preventDefault()); // keeps the keyboard
+    inviteButton.addEventListener("click", invite);
+
+    // "Quitter la partie en réseau ?": true for Oui. Esc is Non; ← and → go from one button to the other.
+    function askLeave() {
+        return new Promise((resolve) => {
+            leaveBox.returnValue = "";
+            leaveBox.addEventListener(
+                "close",
+                () => {
+                    keys.focus({ preventScroll: true });
+                    resolve(leaveBox.returnValue === "yes");
+                },
+                { once: true },
+            );
+            leaveBox.showModal();
+        });
+    }
+
+    leaveBox.addEventListener("keydown", (event) => {
+        if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
+        const buttons = [...leaveBox.querySelectorAll("button")];
+        const at = buttons.indexOf(document.activeElement);
+        buttons[(at + (event.key === "ArrowLeft" ? buttons.length - 1 : 1)) % buttons.length].focus();
+        event.preventDefault();
+    });
 
     // ---- What the program calls (src/hosts/web/page.cpp) ----
 
@@ -533,6 +736,12 @@
         now,
         sleep,
         nextEvent: () => events.shift() || null,
+        // What comes from the network is input for the program: one event for the messages that came
+        // since it last looked, one for each change of the connection.
+        networkArrived(connection) {
+            if (connection || events.at(-1)?.kind !== EventKind.Message)
+                queue({ kind: connection ? EventKind.Connection : EventKind.Message });
+        },
         present,
         tone,
         start(names, shortestToneMs, fadeMs, volume) {
@@ -546,6 +755,13 @@
         place,
         keepSettings,
         setSettingsAside,
+        room,
+        roomLeft,
+        askLeave,
+        waiting(text) {
+            loading.textContent = text;
+            loading.hidden = text === "";
+        },
     };
 
     // ---- Hooks for the tests, which compare the page with kovrel-replay ----
@@ -577,6 +793,7 @@
         presented: () => module._kovrel_presented() === 1,
         inputTaken: () => events.length === 0 && module._kovrel_input_taken() === 1,
         keyLog: () => text(module._kovrel_key_log()),
+        recording: () => text(module._kovrel_recording()),
         // The program goes on to the first wait point whose label starts with prefix, once it has
         // taken all its input, and stands there (held() tells): as kovrel-replay's await.
         goOnUntil(prefix) {
@@ -615,10 +832,12 @@
 
     // ---- Start ----
 
+    const search = new URLSearchParams(location.search);
+
     // ?seed=N, a whole number from 0 to 4294967295, fixes the random draws; anything else is said on the
     // console, and the game draws at random.
     function seedArguments() {
-        const seed = new URLSearchParams(location.search).get("seed");
+        const seed = search.get("seed");
         if (seed === null) return [];
         if (/^\d{1,10}$/.test(seed) && Number(seed) <= 0xffffffff) return ["--seed", seed];
         const shown = JSON.stringify(seed.length > 20 ? `${seed.slice(0, 20)}…` : seed);
@@ -628,22 +847,56 @@
 
     translatePage();
     offerLanguages();
+
+    function programArguments() {
+        const options = ["--lang", language, ...seedArguments(), ...settingsArguments()];
+        if (!network.action) return options;
+        const scheme = location.protocol === "https:" ? "wss:" : "ws:";
+        options.push("--relay", `${scheme}//${location.host}/kovrel`, "--name", network.name);
+        if (network.action === "open") options.push("--open");
+        else options.push(`--${network.action}`, network.code);
+        if (network.token) options.push("--token", network.token);
+        return options;
+    }
+
+    function startProgram() {
+        KovrelModule({
+            kovrelPage: page,
+            arguments: programArguments(),
+            print: (line) => console.log(line),
+            printErr: (line) => console.error(line),
+            onAbort: () => ended(1),
+        }).then((ready) => {
+            module = ready;
+            // Kept for offline play (service-worker.js), where the browser allows it: a secure or local
+            // address. Once the game has started, so that the worker's fetching all the files does not
+            // slow the first visit's own.
+            if ("serviceWorker" in navigator && window.isSecureContext)
+                navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
+        });
+    }
+
+    // ?ouvrir opens a room; ?salle=CODE joins the room, or watches it with &regarder.
+    if (search.has("salle")) {
+        network.action = search.has("regarder") ? "watch" : "join";
+        network.code = roomCode(search.get("salle"));
+        network.token = kept(sessionStorage, tokenKept(network.code));
+    } else if (search.has("ouvrir")) {
+        network.action = "open";
+    }
+    network.name = network.action ? kept(localStorage, NameKept) : "";
     bar.prepend(keyLine);
     showPads(touchScreen.matches);
     fit();
     keys.focus({ preventScroll: true });
-    KovrelModule({
-        kovrelPage: page,
-        arguments: ["--lang", language, ...seedArguments(), ...settingsArguments()],
-        print: (line) => console.log(line),
-        printErr: (line) => console.error(line),
-        onAbort: () => ended(1),
-    }).then((ready) => {
-        module = ready;
-        // Kept for offline play (service-worker.js), where the browser allows it: a secure or local
-        // address. Once the game has started, so that the worker's fetching all the files does not slow
-        // the first visit's own.
-        if ("serviceWorker" in navigator && window.isSecureContext)
-            navigator.serviceWorker.register("service-worker.js").catch((error) => console.warn(`Kovrel : ${error.message}`));
-    });
+    if (network.action && network.action !== "open" && codeProblem(network.code)) {
+        network.action = null;
+        startProgram();
+        showNetworkBox("choose", tr("Le code de salle de ce lien n'est pas valide."));
+    } else if (network.action && !network.token && nameProblem(network.name)) {
+        loading.hidden = true;
+        showNetworkBox("name");
+    } else {
+        startProgram();
+    }
 })();

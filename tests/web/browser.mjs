@@ -26,8 +26,8 @@ export function forTest(url) {
     return address.href;
 }
 
-export async function startBrowser(siteFolder) {
-    const server = await serve(siteFolder);
+// A chromium of its own, with a profile of its own; stop() ends both.
+export async function launchChromium() {
     const profile = mkdtempSync(join(tmpdir(), "kovrel-chromium-"));
     const args = [
         "--headless",
@@ -47,11 +47,22 @@ export async function startBrowser(siteFolder) {
     const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
     return {
         browser,
-        url: `http://127.0.0.1:${server.address().port}/`,
         async stop() {
             await browser.close();
-            await new Promise((resolve) => server.close(resolve));
             rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+export async function startBrowser(siteFolder) {
+    const server = await serve(siteFolder);
+    const chromium = await launchChromium();
+    return {
+        browser: chromium.browser,
+        url: `http://127.0.0.1:${server.address().port}/`,
+        async stop() {
+            await chromium.stop();
+            await new Promise((resolve) => server.close(resolve));
         },
     };
 }

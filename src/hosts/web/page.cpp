@@ -16,6 +16,8 @@ EM_JS(double, page_now, (), { return Module.kovrelPage.now(); });
 EM_ASYNC_JS(void, page_sleep, (double milliseconds, int wokenByInput),
             { await Module.kovrelPage.sleep(milliseconds, wokenByInput != 0); });
 
+EM_JS(void, page_network_arrived, (int connection), { Module.kovrelPage.networkArrived(connection != 0); });
+
 EM_JS(int, page_next_event, (PageEvent * event, int textSize), {
     const next = Module.kovrelPage.nextEvent();
     if (!next) return 0;
@@ -37,7 +39,17 @@ EM_JS(void, page_tone, (unsigned frequency), { Module.kovrelPage.tone(frequency)
 EM_JS(void, page_start, (const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume),
       { Module.kovrelPage.start(UTF8ToString(keys).split(" "), shortestToneMs, fadeMs, volume); });
 
-EM_JS(void, page_ended, (int code), { Module.kovrelPage.ended(code); });
+EM_JS(void, page_ended, (int code, const char* message),
+      { Module.kovrelPage.ended(code, UTF8ToString(message)); });
+
+EM_JS(void, page_room, (const char* code, const char* token),
+      { Module.kovrelPage.room(UTF8ToString(code), UTF8ToString(token)); });
+
+EM_JS(void, page_room_left, (), { Module.kovrelPage.roomLeft(); });
+
+EM_ASYNC_JS(int, page_ask_leave, (), { return (await Module.kovrelPage.askLeave()) ? 1 : 0; });
+
+EM_JS(void, page_waiting, (const char* text), { Module.kovrelPage.waiting(UTF8ToString(text)); });
 
 EM_JS(void, page_place, (const char* title, const char* keysLine, unsigned controls),
       { Module.kovrelPage.place(UTF8ToString(title), UTF8ToString(keysLine), controls); });
@@ -52,6 +64,10 @@ double PageNow() {
 
 void PageSleep(double milliseconds, bool wokenByInput) {
     page_sleep(milliseconds, wokenByInput ? 1 : 0);
+}
+
+void PageNetworkArrived(bool connection) {
+    page_network_arrived(connection ? 1 : 0);
 }
 
 bool PageNextEvent(PageEvent& event) {
@@ -70,8 +86,24 @@ void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float
     page_start(keys, shortestToneMs, fadeMs, volume);
 }
 
-void PageEnded(int code) {
-    page_ended(code);
+void PageEnded(int code, const char* message) {
+    page_ended(code, message);
+}
+
+void PageRoom(const char* code, const char* token) {
+    page_room(code, token);
+}
+
+void PageRoomLeft() {
+    page_room_left();
+}
+
+bool PageAskLeave() {
+    return page_ask_leave() != 0;
+}
+
+void PageWaiting(const char* utf8) {
+    page_waiting(utf8);
 }
 
 void PagePlace(const char* title, const char* keysLine, unsigned controls) {

@@ -50,17 +50,7 @@ void WebHost::Poll() {
 }
 
 void WebHost::WaitPoint(std::string_view label) {
-    ++waitPasses;
-    ++passesSinceInput;
-    pressLetGo = false;
-    EndClickPass();
-    PumpEvents();
-    waitLabel = label;
-    if (placeChanged && label != placeLabel) {
-        placeLabel = label;
-        placeChanged(label);
-    }
-    HoldIfAsked();
+    EnterWaitPoint(label);
     // The game's loop goes on when input comes, when the moment its clock asked for has come, and once
     // more after a pass that did something; a picture waiting for its frame is shown at the next refresh.
     // Otherwise the page has the main thread until then.
@@ -71,7 +61,7 @@ void WebHost::WaitPoint(std::string_view label) {
         const double now = PageNow();
         const bool waits = PresentIfDue(now);
         const bool timed = now >= changeAt;
-        if (gameInput || (busy && !waits) || timed) {
+        if (gameInput || connectionNews || (busy && !waits) || timed) {
             clockPass = timed && !gameInput && !busy;
             break;
         }
@@ -80,7 +70,7 @@ void WebHost::WaitPoint(std::string_view label) {
         WaitForEvent(until);
         if (holdAsked && !waits) break; // to see whether the game stands where the tests asked
     }
-    gameInput = false; // what came is the game's to see from now on
+    gameInput = connectionNews = false; // what came is the game's to see from now on
     waitLabel.clear();
 }
 
@@ -94,7 +84,40 @@ bool WebHost::PassDidSomething() {
     return did;
 }
 
+void WebHost::EnterWaitPoint(std::string_view label) {
+    ++waitPasses;
+    ++passesSinceInput;
+    pressLetGo = false;
+    EndClickPass();
+    PumpEvents();
+    waitLabel = label;
+    if (placeChanged && label != placeLabel) {
+        placeLabel = label;
+        placeChanged(label);
+    }
+    HoldIfAsked();
+}
+
+// The label stays until the game goes on, so that the tests' hooks see where the listener stands.
+// The pass's marks are taken as at a wait point the game stands at: they say nothing of a later one.
+void WebHost::ShowWaitPoint(std::string_view label) {
+    EnterWaitPoint(label);
+    PassDidSomething();
+    TakeScreenChangeMoment();
+    gameInput = connectionNews = false;
+    PresentIfDue(PageNow());
+}
+
+void WebHost::WaitForNetwork(unsigned milliseconds) {
+    PumpEvents();
+    const double now = PageNow();
+    const double until = now + milliseconds;
+    WaitForEvent(PresentIfDue(now) ? std::clamp(nextPresent, now, until) : until);
+    PresentIfDue(PageNow());
+}
+
 void WebHost::Delay(unsigned milliseconds) {
+    waitLabel.clear();
     const double until = PageNow() + milliseconds;
     for (double now = PageNow(); now < until; now = PageNow()) {
         PumpEvents();
@@ -103,6 +126,7 @@ void WebHost::Delay(unsigned milliseconds) {
 }
 
 void WebHost::FlightStep() {
+    waitLabel.clear();
     if (++flightSteps < FlightStepsPerFrame) return;
     flightSteps = 0;
     for (double now = PageNow(); now < nextFlightFrame; now = PageNow()) WaitForEvent(nextFlightFrame);
@@ -197,6 +221,8 @@ void WebHost::HandleEvent(const PageEvent& event) {
     case PageEventKind::Text: HandleText(event.text); break;
     case PageEventKind::Mouse: HandleMouse(event); break;
     case PageEventKind::Exposed: shown.stale = true; break;
+    case PageEventKind::Message: break; // it has ended the sleep: the link takes the message
+    case PageEventKind::Connection: connectionNews = true; break;
     case PageEventKind::None: break;
     }
 }

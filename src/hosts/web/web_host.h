@@ -27,6 +27,10 @@ class WebHost final : public Host {
     WebHost();
 
     void SetPlaces(PlaceFunction function) { placeChanged = std::move(function); }
+    // Tells the place again, what the page says of it having changed (a network game's speaker).
+    void RefreshPlace() {
+        if (placeChanged) placeChanged(placeLabel);
+    }
 
     // Tells the page which keys are the game's and how the speaker sounds; starts the clock.
     void Start();
@@ -41,6 +45,12 @@ class WebHost final : public Host {
     void MouseRead() override;
     void SpeakerChanged(unsigned frequency) override;
     void VideoModeChanged() override;
+
+    // A network game's listener: passes a wait point without standing there (the room's log says when
+    // the game goes on), and stands while it waits for the network, the canvas kept up and the input
+    // taken, until something comes from the network or from the player, or the time is up.
+    void ShowWaitPoint(std::string_view label);
+    void WaitForNetwork(unsigned milliseconds);
 
     // For the page's test hooks, read while the program sleeps.
     const std::string& WaitLabel() const { return waitLabel; }    // empty when not at a wait point
@@ -67,11 +77,13 @@ class WebHost final : public Host {
     void HandleMouse(const PageEvent& event);
     void PushKey(DosKey key);
     void EndClickPass();
+    void EnterWaitPoint(std::string_view label);
     void HoldIfAsked();
     // Whether the pass of the game's loop that ends at this wait point did anything: drew, read a key
     // or new buttons. Then the game gets another pass once that is shown.
     bool PassDidSomething();
-    // Sleep until input arrives or the time is up (infinity: until input), then handle what came.
+    // Sleep until input arrives (the network's news included) or the time is up (infinity: until input),
+    // then handle what came.
     void WaitForEvent(double until);
     // Presents a changed picture when its frame is due; true while one waits for its frame.
     bool PresentIfDue(double now);
@@ -92,11 +104,12 @@ class WebHost final : public Host {
     std::uint16_t buttonsPressed = 0; // pressed since the game last saw them, held for a whole pass
     bool pressRead = false;
     int pressPasses = 0;
-    bool pressLetGo = false;   // until the next wait point, so that the game sees the release first
-    bool keyRepeating = false; // the last key press was a repeat: so is its text
-    bool gameInput = false;    // a key, text or the mouse came since the game's loop last went on
-    bool mouseGiven = false;   // the game read new buttons since the last wait point
-    bool clockPass = false;    // the last wait point ended for the moment the clock asked for alone
+    bool pressLetGo = false;     // until the next wait point, so that the game sees the release first
+    bool keyRepeating = false;   // the last key press was a repeat: so is its text
+    bool gameInput = false;      // a key, text or the mouse came since the game's loop last went on
+    bool connectionNews = false; // the same for the connection to the relay opening or closing
+    bool mouseGiven = false;     // the game read new buttons since the last wait point
+    bool clockPass = false;      // the last wait point ended for the moment the clock asked for alone
     std::uint32_t keysReadAtWait = 0;
 
     std::string waitLabel;
