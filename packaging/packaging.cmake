@@ -78,6 +78,8 @@ install(CODE "
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")")
 install(FILES ${KOVREL_PACKAGING}/kovrel-relay.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovrel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${KOVREL_INSTALL_DATADIR})
+# The page the relay serves, where the web build has laid it into the game folder.
+install(DIRECTORY ${KOVREL_GAME_DIR}/site DESTINATION ${KOVREL_INSTALL_DATADIR} OPTIONAL)
 foreach(code ${KOVREL_LANGUAGES})
   install(FILES ${KOVREL_GAME_DIR}/lang/${code}/kovrel.mo DESTINATION ${KOVREL_INSTALL_DATADIR}/lang/${code})
 endforeach()

@@ -13,6 +13,6 @@ fi
 
 scripts/install-deps.sh play
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKOVREL_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" --target kovrel kovrel-replay game_data
+cmake --build build/release -j"$(nproc)" --target kovrel kovrel-replay game_data game_site
 cd build/release/game
 exec ./kovrel

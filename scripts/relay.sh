@@ -23,9 +23,8 @@ done
 scripts/install-deps.sh play
 [ -n "$redis" ] && { command -v redis-server >/dev/null || scripts/install-deps.sh test; }
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKOVREL_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" --target kovrel kovrel-relay game_data
+cmake --build build/release -j"$(nproc)" --target kovrel kovrel-relay game_data game_site
 game=build/release/game
-[ -d build/web/site ] && { rm -rf "$game/site"; cp -r build/web/site "$game/site"; }
 
 recordings="${XDG_DATA_HOME:-$HOME/.local/share}/kovrel/relay"
 mkdir -p "$recordings"

@@ -14,6 +14,10 @@ constexpr auto SiteFiles = std::to_array<SiteFile>({
     {"/kovrel.js", "kovrel.js", "text/javascript; charset=utf-8"},
     {"/kovrel.wasm", "kovrel.wasm", "application/wasm"},
     {"/kovrel.data", "kovrel.data", "application/octet-stream"},
+    {"/manifest.webmanifest", "manifest.webmanifest", "application/manifest+json"},
+    {"/service-worker.js", "service-worker.js", "text/javascript; charset=utf-8"},
+    {"/icon-192.png", "icon-192.png", "image/png"},
+    {"/icon-512.png", "icon-512.png", "image/png"},
 });
 
 } // namespace

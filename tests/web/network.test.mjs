@@ -1,5 +1,6 @@
 // Network play in the browser: pages in rooms of kovrel-relay, which each test starts on a free port of
-// 127.0.0.1 with the web folder to serve, and stops. Every page runs in a chromium of its own, as on a
+// 127.0.0.1 with the web folder to serve, and stops (or of the relay inside kovrel --host, which serves
+// the game folder's site/). Every page runs in a chromium of its own, as on a
 // machine of its own. A whole game played by two pages, each key given where its player sits, ends
 // with every page's own recording equal to the relay's, which kovrel-replay --play --check replays:
 // the same screens, records and wait labels at every wait point.
@@ -40,23 +41,25 @@ async function startRelay() {
     return {
         url: `http://127.0.0.1:${port}/`,
         notes,
-        // The room's game as the relay keeps it, once it has its end.
-        async recording(code) {
-            const found = () => readdirSync(recordings).find((name) => name.includes(code));
-            for (let waited = 0; waited < Timeout; waited += 50) {
-                const name = found();
-                const text = name ? readFileSync(join(recordings, name), "utf8") : "";
-                if (/\n\d+ e \d+\n$/.test(text)) return { text, file: join(recordings, name) };
-                await new Promise((resolve) => setTimeout(resolve, 50));
-            }
-            throw new Error(`the relay kept no whole recording of room ${code}: ${notes.join("\n")}`);
-        },
+        recording: (code) => keptRecording(recordings, code, notes),
         async stop() {
             relay.kill("SIGTERM");
             await ended;
             rmSync(recordings, { recursive: true, force: true });
         },
     };
+}
+
+// The room's game as a relay keeps it in its recordings folder, once it has its end.
+async function keptRecording(recordings, code, notes) {
+    const found = () => readdirSync(recordings).find((name) => name.includes(code));
+    for (let waited = 0; waited < Timeout; waited += 50) {
+        const name = found();
+        const text = name ? readFileSync(join(recordings, name), "utf8") : "";
+        if (/\n\d+ e \d+\n$/.test(text)) return { text, file: join(recordings, name) };
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error(`the relay kept no whole recording of room ${code}: ${notes.join("\n")}`);
 }
 
 // A way to the relay that the test can cut: every connection through it ends at once, as when a
@@ -104,6 +107,8 @@ async function openMachine(relay, path = "", beforeLoad = async () => {}) {
     await page.setViewport({ width: 1400, height: 1000 });
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    // Every file the page asks of the relay is served.
+    page.on("response", (response) => response.status() >= 400 && errors.push(`${response.status()} ${response.url()}`));
     await beforeLoad(page);
     await page.goto(forTest(relay.url + path));
     return { page, errors, stop: () => chromium.stop() };
@@ -438,25 +443,25 @@ describe("a connection that drops", () => {
 });
 
 describe("a game between desktop programs and a page", () => {
-    test("two desktops and a page, each holding a player; every machine plays the relay's game", async (t) => {
-        const relay = await startRelay();
+    test("two desktops and a page, each holding a player; every machine plays the room's game", async (t) => {
         const x = await startX();
         const work = mkdtempSync(join(tmpdir(), "kovrel-desktops-"));
         const machines = {};
         t.after(async () => {
             for (const machine of Object.values(machines)) await machine.stop();
             await x.stop();
-            await relay.stop();
             rmSync(work, { recursive: true, force: true });
         });
-        const port = new URL(relay.url).port;
-        const alice = await startDesktop(x, work, "Alice", ["--host", "--relay", `127.0.0.1:${port}`, "--seed", "1"]);
+        // Alice's program opens the room on the relay inside it, which serves the page of its link.
+        const alice = await startDesktop(x, work, "Alice", ["--host", "--listen", "127.0.0.1:0", "--seed", "1"]);
         machines.alice = alice;
         await alice.await("une touche pour commencer");
         const room = alice.out.map((line) => /kovrel --join (\S+)/.exec(line)).find(Boolean)?.[1];
         assert.ok(room, `Alice's program says how to join: ${alice.out.join(" / ")}`);
         const code = room.split("/")[1];
-        assert.ok(alice.out.some((line) => line.includes(`http://127.0.0.1:${port}/?salle=${code}`)), "the page's link");
+        const link = alice.out.map((line) => /(http:\/\/127\.0\.0\.1:\d+\/)\?salle=(\w+)/.exec(line)).find(Boolean);
+        assert.ok(link && link[2] === code, `the page's link: ${alice.out.join(" / ")}`);
+        const relay = { url: link[1] };
 
         // Alice makes the game one round of three players, then Bruno and Chloé come in.
         await alice.key("x");
@@ -518,10 +523,10 @@ describe("a game between desktop programs and a page", () => {
         await alice.key("Return").catch(() => {}); // the window may be gone before xdotool is done
 
         for (const desktop of [alice, bruno]) assert.equal(await desktop.ended, 0, "a desktop program's end");
-        const kept = await relay.recording(code);
+        const kept = await keptRecording(join(alice.home, "data", "kovrel", "recordings"), code, alice.notes);
         await replayCheck(kept.file);
         assert.ok(hashes(kept.text).length > 10, "the room's recording holds the game");
-        assert.deepEqual(relay.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
+        assert.deepEqual(alice.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
         assert.deepEqual(hashes(alice.recording()), hashes(kept.text), "Alice's game, against the room's");
         assert.deepEqual(hashes(bruno.recording()), hashes(kept.text), "Bruno's game, against the room's");
         const end = await endOf(machines.chloe);
