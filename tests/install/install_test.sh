@@ -63,6 +63,15 @@ check_tree() {
         fail "the menu entry has no English comment"
     grep -q '<summary xml:lang="en">Turn-based artillery' "$root/share/metainfo/org.kovrel.kovrel.metainfo.xml" ||
         fail "the metainfo has no English summary"
+    # Each manual page's one-line description says what the menu entry does, in its language.
+    local page heading comment description
+    for page in "man6/kovrel.6.gz|NOM|Comment" "en/man6/kovrel.6.gz|NAME|Comment\\[en\\]"; do
+        IFS='|' read -r page heading comment <<<"$page"
+        description=$(zcat "$root/share/man/$page" | sed -n "/^\.SH $heading\$/{n;s/^kovrel \\\\- //p}")
+        comment=$(sed -n "s/^$comment=//p" "$root/share/applications/org.kovrel.kovrel.desktop")
+        [ "${description^}" = "$comment" ] ||
+            fail "the manual page $page says « $description », the menu entry « $comment »"
+    done
 }
 check_tree "$prefix"
 echo "ok: installed into a prefix, icons, validators and manual page"
