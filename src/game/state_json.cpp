@@ -17,27 +17,39 @@ namespace {
 
 // Everything is written into one growing text: the state is taken at every wait point of a recorded
 // game, and a text for each value would cost more than the state itself.
-void AppendJsonString(std::string& out, std::string_view utf8) {
+void AppendJsonCharacter(std::string& out, char c) {
     constexpr std::string_view Hex = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += Hex[byte >> 4];
-            out += Hex[byte & 15];
-        } else {
-            out += c;
-        }
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+    } else if (byte < 0x20) {
+        out += "\\u00";
+        out += Hex[byte >> 4];
+        out += Hex[byte & 15];
+    } else {
+        out += c;
     }
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (const char c : utf8) AppendJsonCharacter(out, c);
     out += '"';
 }
 
+// Converted and escaped in one go: only ASCII characters need escaping, and the code page's printable
+// ASCII characters are themselves (its controls stay themselves in text).
 void AppendJsonText(std::string& out, std::string_view cp437) {
-    AppendJsonString(out, Utf8FromCp437(cp437));
+    out += '"';
+    for (const char c : cp437) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x7F)
+            AppendJsonCharacter(out, c);
+        else
+            AppendUtf8(out, UnicodeFromCp437(byte));
+    }
+    out += '"';
 }
 
 template <std::integral Number> void AppendNumber(std::string& out, Number number) {
