@@ -3,7 +3,8 @@
 // French and in English; switching from one to the other with the page's list; again from what the
 // service worker kept; on an emulated phone, as it is and slowed as a mid-range phone on a mobile
 // network), the size of the phone's keys, and the share of the page's main thread the game keeps busy
-// while it waits at the title and at the main menu. Prints the figures; asserts nothing.
+// while it waits at the title (from its first frame, then the next ten seconds) and at the main menu.
+// Prints the figures; asserts nothing.
 // Usage: node tests/web/figures.mjs [SITE]   (default build/web/site)
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -152,6 +153,9 @@ await blank.close();
 const page = await chromium.browser.newPage();
 await page.goto(forTest(chromium.url));
 await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title");
+// In the title's first seconds the page is still settling (the service worker installs and keeps the
+// page's files); the next ten seconds are the title as it waits.
+console.log(`at the title from its first frame: main thread busy ${(await busyShare(page)).toFixed(2)} % of the time`);
 console.log(`waiting at the title: main thread busy ${(await busyShare(page)).toFixed(2)} % of the time`);
 await page.keyboard.press("x");
 await page.waitForFunction(() => kovrel.label().startsWith("menu:"), { timeout: 10000 });
