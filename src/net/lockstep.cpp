@@ -510,13 +510,17 @@ void LockstepHost::WaitPoint(std::string_view label) {
 }
 
 void LockstepHost::Delay(unsigned milliseconds) {
+    const std::uint32_t start = Now();
     Begin();
     if (speaking_) SendIfDue(calls_ - 1); // the listeners' delays begin at once
-    Forward([this, milliseconds] {
-        if (Fast())
+    // The speaker marks a delay's call once it is over: a listener that waited for that mark has
+    // spent the delay waiting, and goes on as the speaker does.
+    const std::uint32_t waited = speaking_ ? 0 : Now() - start;
+    Forward([this, milliseconds, waited] {
+        if (Fast() || waited >= milliseconds)
             inner_.Poll();
         else
-            inner_.Delay(milliseconds);
+            inner_.Delay(milliseconds - waited);
     });
 }
 
