@@ -190,6 +190,10 @@ TEST_P(RelayRefuses, DropsItNotesItAndKeepsOtherRoomsAsTheyWere) {
     const RelayProcess relay(folder);
     Client other(relay, OpenMessage("Odile"));
     OpenRoom(other);
+    // Its referee has given the opener its seats (slowly, in a sanitizer's build): what the other room's
+    // machine hears from now on is not its own room's.
+    for (std::optional<std::string> message; !(message && message->find(" s 1 1\n") != std::string::npos);)
+        ASSERT_TRUE(message = other.Next()) << relay.Notes();
     Client opener(relay, OpenMessage());
     const std::string code = OpenRoom(opener);
     other.Drain();
@@ -217,7 +221,8 @@ TEST_P(RelayRefuses, DropsItNotesItAndKeepsOtherRoomsAsTheyWere) {
         EXPECT_TRUE(heard) << relay.Notes();
     }
     // The machine of the other room heard nothing of it, and is still in its room.
-    EXPECT_TRUE(other.Drain().empty());
+    const std::vector<std::string> heard = other.Drain();
+    EXPECT_TRUE(heard.empty()) << heard.front();
     EXPECT_TRUE(other.Connected());
 }
 
