@@ -115,8 +115,8 @@ async function openMachine(relay, path = "", beforeLoad = async () => {}) {
 }
 
 const ready = (page) => waitFor(page, () => window.kovrel && kovrel.ready(), undefined, "the program");
-// The relay has let the page in: its title names the room.
-const inRoom = (page) => waitFor(page, () => document.title.startsWith("Kovrel — salle "), undefined, "the room");
+// The relay has let the page in: it offers the room's link.
+const inRoom = (page) => page.waitForSelector("#invite:not([hidden])", { timeout: Timeout });
 
 // The name given in the page's box, and one of its buttons pressed.
 async function answerBox(page, name, button) {
@@ -131,7 +131,7 @@ async function openRoom(machine, name) {
     await ready(machine.page);
     await machine.page.click("#network");
     await Promise.all([machine.page.waitForNavigation(), answerBox(machine.page, name, "#network-open")]);
-    await machine.page.waitForSelector("#invite:not([hidden])", { timeout: Timeout });
+    await inRoom(machine.page);
     return new URL(machine.page.url()).searchParams.get("salle");
 }
 
@@ -350,6 +350,25 @@ describe("a game between pages", () => {
             assert.equal(end.dump, ends.A.dump, `${who}: the last screen, against Emilie's`);
             assert.deepEqual(machines[who].errors, [], `${who}: errors on the page`);
         }
+    });
+});
+
+describe("the room's language", () => {
+    test("a page in French plays an English room's game in English, as its opener", async (t) => {
+        const relay = await startRelay();
+        const machines = {};
+        cleanUp(t, relay, machines);
+        machines.A = await openMachine(relay, "?seed=1&lang=en");
+        const code = await openRoom(machines.A, "Emilie");
+        machines.B = await enterRoom(relay, code, "Bruno");
+        assert.equal(await machines.B.page.$eval("#network", (e) => e.textContent), "Partie en réseau", "the page's own texts");
+        await titleIs(machines.B, `Kovrel — room ${code} — Emilie plays (browser)`);
+        await goOnUntil(machines.A.page, "title");
+        await machines.A.page.keyboard.press("x");
+        await goOnUntil(machines.A.page, "menu:Main menu");
+        const menu = await machines.A.page.evaluate(() => kovrel.dump());
+        await waitFor(machines.B.page, (screen) => kovrel.dump() === screen, menu, "Emilie's English menu on Bruno's page");
+        assert.deepEqual([machines.A.errors, machines.B.errors], [[], []]);
     });
 });
 
