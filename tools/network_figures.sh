@@ -2,8 +2,8 @@
 # Network play's figures. First, for each recorded game played through the lockstep core with no network
 # between (kovrel-net-figures): the bytes a minute of play costs the speaker and a listener, how many
 # times faster than the game a machine that arrives late catches up, and a referee's processor time.
-# Then rooms of live play through one kovrel-relay on 127.0.0.1 (kovrel-relay-load replays recorded
-# games in real time, one watcher a room): the processor the relay and its referees take, as rooms a
+# Then rooms of live play through one kovrel-relay on 127.0.0.1 (kovrel-relay-load sends those games'
+# frames, as the core sent them, in real time, one watcher a room): the processor the relay and its referees take, as rooms a
 # core holds, and how long a speaker's frame takes to come back as the room's log.
 # Usage: tools/network_figures.sh BUILD_DIR [ROOMS] [SECONDS] [RECORDING...]
 #   (tools/recording_figures.sh GAME_DIR KEEP_DIR keeps a typical game's recording in KEEP_DIR)
@@ -21,7 +21,7 @@ relay_pid=
 trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; wait; rm -rf "$work"' EXIT
 
 echo "== Through the core, no network (bytes and seconds for a minute of play)"
-"$build/tools/kovrel-net-figures" --dir "$game" "${recordings[@]}" || exit 1
+"$build/tools/kovrel-net-figures" --dir "$game" --frames "$work" "${recordings[@]}" || exit 1
 
 # The processor time (in clock ticks) of a process and all it started.
 ticks() {
@@ -40,7 +40,7 @@ for _ in $(seq 100); do grep -q listening "$work/relay.out" 2>/dev/null && break
 port=$(sed -n 's/.*127.0.0.1:\([0-9]*\)/\1/p' "$work/relay.out")
 [ -n "$port" ] || { echo "kovrel-relay does not listen: $(cat "$work/relay.err")"; exit 1; }
 "$build/tools/kovrel-relay-load" --relay "127.0.0.1:$port" --rooms "$rooms" --watchers 1 --seconds "$seconds" \
-    --dir "$game" "${recordings[@]}" >"$work/load.out" 2>&1 &
+    --dir "$game" --frames "$work" "${recordings[@]}" >"$work/load.out" 2>&1 &
 load_pid=$!
 # The middle half of the run, every room live.
 sleep "$(echo "$seconds / 4" | bc -l)"

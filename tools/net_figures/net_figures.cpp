@@ -3,11 +3,15 @@
 // play, how many times faster than the game's own time a machine that arrives late catches up, and
 // the processor time a room's referee takes for a minute of play (tools/network_figures.sh).
 //
-//   kovrel-net-figures [--dir GAME_DIR] RECORDING...
+//   kovrel-net-figures [--dir GAME_DIR] [--frames DIR] RECORDING...
+//
+// --frames DIR writes there, for each RECORDING, NAME.frames: the frames the speaker sent, with the
+// game's time of each (kovrel-relay-load --frames plays them).
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "platform/random.h"
 #include "records/records.h"
 #include "relay/referee.h"
+#include "relay_load/load_frames.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
@@ -42,6 +47,7 @@ class CountingLink final : public Link {
     void Send(std::string message) override {
         bytes += message.size();
         ++messages;
+        sentAt.push_back(clock ? clock() : 0);
         sent.push_back(std::move(message));
     }
     std::optional<std::string> Take() override {
@@ -56,6 +62,8 @@ class CountingLink final : public Link {
 
     std::size_t bytes = 0, messages = 0;
     std::vector<std::string> sent;
+    std::vector<std::uint32_t> sentAt; // on clock, when it is given
+    std::function<std::uint32_t()> clock;
 
   private:
     std::deque<std::string> coming_;
@@ -76,6 +84,7 @@ constexpr const char* OpenerSeats = "log 0\ng 0 0\n0 s 0 1\n. 0\n";
 
 struct Spoken {
     std::vector<std::string> frames;
+    std::vector<TimedFrame> timed; // with the time of the game each was sent at
     std::size_t bytes = 0;
     double minutes = 0; // of the game as it was played
 };
@@ -89,13 +98,22 @@ Spoken Speak(const Recording& recording, const std::string& dir) {
     CountingLink link({OpenerSeats});
     LockstepHooks hooks;
     hooks.clock = [&headless] { return headless.Milliseconds(); };
+    link.clock = hooks.clock;
     LockstepHost core(player, link, LockstepHost::Role::Machine, 1, hooks);
     const int status = RunOnHost(core, KovrelMain);
     core.Finish(status);
-    std::vector<std::string> frames; // the "bye" of a game its window ended goes to no log
-    for (const std::string& message : link.sent)
-        if (message.starts_with("g ")) frames.push_back(message);
-    return {frames, link.bytes, static_cast<double>(headless.Milliseconds()) / 60000.0};
+    Spoken spoken{{}, {}, link.bytes, static_cast<double>(headless.Milliseconds()) / 60000.0};
+    for (std::size_t i = 0; i < link.sent.size(); ++i) {
+        const std::string& message = link.sent[i];
+        GameFrame frame;
+        std::size_t pos = 0;
+        std::string error;
+        if (!message.starts_with("g ") || !ReadFrame(message, pos, frame, error))
+            continue; // the "bye" of a game its window ended goes to no log
+        spoken.frames.push_back(message);
+        spoken.timed.push_back({link.sentAt[i], frame.mark, message});
+    }
+    return spoken;
 }
 
 // The speaker's frames as the room's log: one log message each, after the opener's seats.
@@ -186,16 +204,19 @@ using namespace kovrel;
 
 int main(int argc, char** argv) {
     std::string dir = KOVREL_GAME_DIR;
+    std::string framesDir; // where each game's frames go, for kovrel-relay-load --frames
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (argument == "--frames" && i + 1 < argc)
+            framesDir = argv[++i];
         else
             files.push_back(argument);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: kovrel-net-figures [--dir GAME_DIR] RECORDING...\n");
+        std::fprintf(stderr, "usage: kovrel-net-figures [--dir GAME_DIR] [--frames DIR] RECORDING...\n");
         return 2;
     }
     std::printf("%-16s %7s %13s %10s %13s %9s %11s %13s\n", "game", "minutes", "speaker B/min", "log B/min",
@@ -223,6 +244,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kovrel-net-figures: %s: listening: %s\n", file.c_str(),
                          closed.reason.c_str());
             return 1;
+        }
+        if (!framesDir.empty()) {
+            const std::string name = framesDir + "/" + file.substr(file.rfind('/') + 1) + ".frames";
+            std::ofstream(name, std::ios::binary) << TimedFramesText(spoken.timed);
         }
         const double referee = RefereeSeconds(recording, dir, spoken.frames);
         const double minutes = spoken.minutes;

@@ -1,5 +1,7 @@
 #include "relay_load/load_frames.h"
 
+#include <cstdio>
+
 #include "net/frames.h"
 
 namespace kovrel {
@@ -27,6 +29,28 @@ std::vector<TimedFrame> SpeakerFrames(const Recording& recording) {
     }
     if (!frame.entries.empty()) close(frame.entries.back().index);
     return frames;
+}
+
+std::string TimedFramesText(const std::vector<TimedFrame>& frames) {
+    std::string text;
+    for (const TimedFrame& frame : frames)
+        text += std::to_string(frame.dueMs) + " " + std::to_string(frame.mark) + " " +
+                std::to_string(frame.text.size()) + "\n" + frame.text;
+    return text;
+}
+
+bool ReadTimedFrames(const std::string& text, std::vector<TimedFrame>& frames) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) return false;
+        unsigned long long due = 0, mark = 0, bytes = 0;
+        if (std::sscanf(text.c_str() + pos, "%llu %llu %llu", &due, &mark, &bytes) != 3 ||
+            bytes > text.size() - end - 1)
+            return false;
+        frames.push_back({due, mark, text.substr(end + 1, bytes)});
+        pos = end + 1 + bytes;
+    }
+    return true;
 }
 
 RecordingHeader HeaderHere(const RecordingHeader& recorded, const BuildIdentity& here) {

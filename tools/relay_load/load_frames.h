@@ -18,6 +18,11 @@ struct TimedFrame {
 
 std::vector<TimedFrame> SpeakerFrames(const Recording& recording);
 
+// Frames as text, each a line "DUE MARK BYTES" and its text (what kovrel-net-figures --frames writes:
+// the frames the lockstep core itself sends), and back; false when the text is not that.
+std::string TimedFramesText(const std::vector<TimedFrame>& frames);
+bool ReadTimedFrames(const std::string& text, std::vector<TimedFrame>& frames);
+
 // The recording's header made this program's (the relay plays only its own build), its game kept.
 RecordingHeader HeaderHere(const RecordingHeader& recorded, const BuildIdentity& here);
 

@@ -4,10 +4,12 @@
 // what went through and how long the log took to reach the machines.
 //
 //   kovrel-relay-load --relay HOST:PORT[,HOST:PORT...] [--rooms N] [--watchers N] [--seconds N]
-//                     [--speed X] [--games N] [--dir GAME_DIR] RECORDING...
+//                     [--speed X] [--games N] [--dir GAME_DIR] [--frames DIR] RECORDING...
 //
 // --speed X plays the recordings X times faster than their players did; --games N ends once N games
-// have ended rather than after --seconds, each room playing one game.
+// have ended rather than after --seconds, each room playing one game; --frames DIR plays the frames
+// kovrel-net-figures --frames wrote there (those of the lockstep core, one a displayed frame) rather
+// than one frame a wait point.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +47,7 @@ struct Options {
     long games = 0; // stop once this many games have ended (0: at the time given)
     std::string dir = KOVREL_GAME_DIR;
     std::vector<std::string> recordings;
+    std::string framesDir; // RECORDING's frames as the lockstep core sends them, from DIR/NAME.frames
 };
 
 struct Game {
@@ -52,6 +55,18 @@ struct Game {
     std::vector<TimedFrame> frames;
     bool ends = false; // the game ends by itself (rather than by its window's close button)
 };
+
+std::string FileText(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string text;
+    if (file != nullptr) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -295,6 +310,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
             options.speed = std::stod(argv[++i]);
         } else if (arg == "--dir" && more) {
             options.dir = argv[++i];
+        } else if (arg == "--frames" && more) {
+            options.framesDir = argv[++i];
         } else if (!arg.starts_with("--")) {
             options.recordings.push_back(arg);
         } else {
@@ -309,7 +326,7 @@ int Run(int argc, char** argv) {
     if (!ReadOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: kovrel-relay-load --relay HOST:PORT[,HOST:PORT...] [--rooms N] [--watchers N] "
-                     "[--seconds N] [--speed X] [--games N] [--dir GAME_DIR] RECORDING...\n");
+                     "[--seconds N] [--speed X] [--games N] [--dir GAME_DIR] [--frames DIR] RECORDING...\n");
         return 2;
     }
     const BuildIdentity here = ThisBuild(options.dir);
@@ -317,22 +334,24 @@ int Run(int argc, char** argv) {
     for (const std::string& path : options.recordings) {
         Recording recording;
         std::string error;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        std::string text;
-        if (file != nullptr) {
-            char buffer[4096];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-                text.append(buffer, got);
-            std::fclose(file);
-        }
-        if (!ReadRecording(text, recording, error)) {
+        if (!ReadRecording(FileText(path), recording, error)) {
             std::fprintf(stderr, "kovrel-relay-load: %s: %s\n", path.c_str(), error.c_str());
             return 2;
         }
         const bool closed =
             std::any_of(recording.entries.begin(), recording.entries.end(),
                         [](const RecordedEntry& entry) { return entry.kind == EntryKind::Close; });
-        games.push_back({HeaderText(HeaderHere(recording.header, here)), SpeakerFrames(recording),
+        std::vector<TimedFrame> frames;
+        if (options.framesDir.empty()) {
+            frames = SpeakerFrames(recording);
+        } else {
+            const std::string name = options.framesDir + "/" + path.substr(path.rfind('/') + 1) + ".frames";
+            if (!ReadTimedFrames(FileText(name), frames) || frames.empty()) {
+                std::fprintf(stderr, "kovrel-relay-load: %s: no frames\n", name.c_str());
+                return 2;
+            }
+        }
+        games.push_back({HeaderText(HeaderHere(recording.header, here)), std::move(frames),
                          recording.complete && !closed});
     }
 
