@@ -56,13 +56,14 @@ add_custom_target(packaging_files ALL DEPENDS ${kovrel_packed_files})
 add_dependencies(kovrel packaging_files) # whoever builds the program can install it
 
 # An install, and so the package (cpack builds the install's "preinstall" target first), builds what
-# it holds, the program and its packed files, rather than the whole tree with its tests and tools.
+# it holds, the programs with their packed files, the catalogues and the page where it was built,
+# rather than the whole tree with its tests and tools.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(CODE "
   message(STATUS \"Building the program\")
   cmake_host_system_information(RESULT kovrel_cores QUERY NUMBER_OF_LOGICAL_CORES)
   execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target kovrel kovrel-relay
-                          --parallel \${kovrel_cores}
+                          game_catalogues game_site --parallel \${kovrel_cores}
                   RESULT_VARIABLE kovrel_built)
   if(NOT kovrel_built EQUAL 0)
     message(FATAL_ERROR \"the program does not build\")
