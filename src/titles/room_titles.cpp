@@ -7,7 +7,7 @@ namespace kovrel {
 
 std::string RoomTitle(std::string_view code, std::string_view label, const RoomSpeaker& speaker,
                       bool connected) {
-    const std::string room = "Kovrel — " + TrUtf8("salle %s", code);
+    std::string room = "Kovrel — " + TrUtf8("salle %s", code);
     if (!connected) return room + " — " + TrUtf8("connexion perdue, nouvelle tentative…");
     if (speaker.self) return room + WindowTitle(label).substr(std::string_view("Kovrel").size());
     if (!speaker.known) return room;
