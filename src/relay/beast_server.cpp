@@ -376,6 +376,9 @@ bool RelayServer::Parts::StartReferee(const std::string& code, const std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    // The relay's sockets are none of the referee's: held open there, a connection the relay closed
+    // would stay open for its machine until the referee ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -477,6 +480,9 @@ RelayServer::RelayServer(RelayServerSettings settings)
         if (parts->stopped) return;
         if (parts->shared && !parts->released) { // first the rooms go to other nodes
             parts->released = true;
+            // A machine that tries this node again now is refused at once and goes on to the next.
+            beast::error_code ignored;
+            parts->acceptor.close(ignored);
             return parts->shared->Stop([parts] { parts->stop(); });
         }
         parts->stopped = true;

@@ -203,6 +203,7 @@ void Relay::Back(ConnectionId id, Connection& connection, std::string_view messa
     Welcome(id, *room, *member, std::string(head.words[3]), *have);
     const std::string machine = Number(static_cast<std::uint64_t>(member->machine));
     world_.ToReferee(room->code, (member->seatsReleased ? "back " : "here ") + machine);
+    world_.Note("relay: room " + room->code + ": machine " + machine + " (" + member->name + ") is back");
     member->seatsReleased = false;
     Presence(*room);
 }
