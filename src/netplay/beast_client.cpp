@@ -62,7 +62,14 @@ struct WebSocketLink::Parts {
 
     void Start(const std::string& firstMessage) {
         first = firstMessage;
-        ++generation; // what the connection before started ends without a word
+        Retire();
+        tries = 0;
+        Attempt();
+    }
+
+    // What the connection before started ends without a word.
+    void Retire() {
+        ++generation;
         if (ws) {
             beast::error_code ignored;
             beast::get_lowest_layer(*ws).socket().close(ignored);
@@ -72,8 +79,6 @@ struct WebSocketLink::Parts {
         buffer = beast::flat_buffer();
         writes.clear();
         writing = false;
-        tries = 0;
-        Attempt();
     }
 
     // The next relay of the list, after the one connected last: a relay that does not take the
@@ -81,6 +86,7 @@ struct WebSocketLink::Parts {
     void Attempt() {
         const RelayAddress& relay = relays[next++ % relays.size()];
         ++tries;
+        heard = false;
         resolver.async_resolve(
             relay.host, std::to_string(relay.port),
             [this, relay, g = generation](beast::error_code ec, const tcp::resolver::results_type& found) {
@@ -97,16 +103,23 @@ struct WebSocketLink::Parts {
             });
     }
 
+    // A relay that ends the connection before it says a word (a node that is stopping) refuses it too.
     void Refused() {
         if (tries >= relays.size()) return Lost();
-        if (ws) {
-            beast::error_code ignored;
-            beast::get_lowest_layer(*ws).socket().close(ignored);
-            retired.push_back({std::move(ws), {}, {}});
-            ws.reset();
-        }
-        ++generation;
+        SetConnected(false);
+        Retire();
         Attempt();
+    }
+
+    // Woken when it changes, so that the game sees at once that the connection is lost or back.
+    void SetConnected(bool now) {
+        {
+            const std::lock_guard lock(mutex);
+            if (connected == now) return;
+            connected = now;
+            if (now) failed = false;
+        }
+        Woken();
     }
 
     void Handshake(const RelayAddress& relay) {
@@ -124,20 +137,17 @@ struct WebSocketLink::Parts {
                             [this, g = generation](beast::error_code ec) {
                                 if (g != generation) return;
                                 if (ec) return Refused();
-                                {
-                                    const std::lock_guard lock(mutex);
-                                    connected = true;
-                                    failed = false;
-                                }
                                 Write(first);
                                 Read();
+                                SetConnected(true);
                             });
     }
 
     void Read() {
         ws->async_read(buffer, [this, g = generation](beast::error_code ec, std::size_t) {
             if (g != generation) return;
-            if (ec) return Lost();
+            if (ec) return heard ? Lost() : Refused();
+            heard = true;
             {
                 const std::lock_guard lock(mutex);
                 incoming.push_back(beast::buffers_to_string(buffer.cdata()));
@@ -186,6 +196,7 @@ struct WebSocketLink::Parts {
     std::function<void()> wake;
     std::size_t next = 0;  // the relay tried next
     std::size_t tries = 0; // relays tried since the connection was asked for
+    bool heard = false;    // the relay connected to has said something
     std::uint64_t generation = 0;
     net::io_context io{1};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work{io.get_executor()};

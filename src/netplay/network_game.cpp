@@ -279,7 +279,20 @@ std::string DefaultPlayerName() {
 }
 
 int PlayNetworkGame(WindowHost& window, const NetworkEntry& entry, const std::filesystem::path& dataFolder) {
-    WebSocketLink link(entry.relays, WindowHost::Wake, [&window](unsigned ms) { window.Idle(ms); });
+    // The connection lost or back ends even the wait of a player the game stands waiting for: the
+    // machine comes back to the room at once (the others do not wait for that player's next key), and
+    // its title says so.
+    const WebSocketLink* woken = nullptr;
+    WebSocketLink link(
+        entry.relays,
+        [&woken, connected = false]() mutable {
+            const bool now = woken != nullptr && woken->Connected();
+            if (now == connected) return WindowHost::Wake();
+            connected = now;
+            WindowHost::EndWait();
+        },
+        [&window](unsigned ms) { window.Idle(ms); });
+    woken = &link;
     window.SetTitles([](std::string_view) { return "Kovrel — " + TrUtf8("connexion au relais…"); });
     window.RefreshTitle();
     std::string reason;

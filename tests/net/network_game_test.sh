@@ -18,56 +18,7 @@ variant=${2:?}
 other_rule=${3:?}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../tools/xvfb_session.sh"
-
-declare -A pid window
-fail() {
-    [ -n "${KOVREL_KEEP:-}" ] && cp -r "$work" "$KOVREL_KEEP"
-    echo "FAIL ($variant): $*" >&2
-    for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $(basename "$f")"; tail -n 8 "$f"; }; done >&2
-    exit 1
-}
-stop_machines() {
-    for p in "${pid[@]}"; do kill -9 "$p" 2>/dev/null; done
-    cleanup
-}
-trap stop_machines EXIT
-
-# start NAME PROGRAM ARGUMENTS...: a machine with data and settings folders of its own.
-start() {
-    local name=$1 program=$2
-    shift 2
-    mkdir -p "$work/$name"
-    XDG_DATA_HOME="$work/$name/data" XDG_CONFIG_HOME="$work/$name/config" \
-        "$program" --dir "$game" --scale 1 "$@" >>"$work/$name.out" 2>>"$work/$name.err" &
-    pid[$name]=$!
-    window[$name]=$(timeout 10 xdotool search --sync --pid "${pid[$name]}" 2>/dev/null | head -n 1)
-    [ -n "${window[$name]}" ] || fail "$name: no window"
-}
-
-title() { xdotool getwindowname "${window[$1]}" 2>/dev/null; }
-
-# await NAME TEXT: until NAME's title says TEXT (a minute at most).
-await() {
-    for _ in $(seq 1200); do
-        case "$(title "$1")" in *"$2"*) return 0 ;; esac
-        kill -0 "${pid[$1]}" 2>/dev/null || fail "$1 ended before its title said '$2'"
-        sleep 0.05
-    done
-    fail "$1's title never said '$2' (it says '$(title "$1")')"
-}
-
-key() { local name=$1; shift; xdotool key --window "${window[$name]}" --delay 80 "$@" 2>/dev/null; }
-typed() { xdotool type --window "${window[$1]}" --delay 100 "$2" 2>/dev/null; }
-
-# finish NAME [STATUS]: the program ends by itself, with STATUS (0 by default).
-finish() {
-    for _ in $(seq 600); do kill -0 "${pid[$1]}" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "${pid[$1]}" 2>/dev/null && fail "$1 still runs after the game ended"
-    wait "${pid[$1]}"
-    local status=$?
-    [ "$status" = "${2:-0}" ] || fail "$1 ended with status $status"
-    unset "pid[$1]"
-}
+source "$here/machines.sh"
 
 # The hashes of a recording, one line "CALL HASH" each.
 hashes() { awk 'go { split($1, s, "/"); at += s[1]; if ($2 == "h") print at, $3 } $0 == "inputs" { go = 1 }' "$1"; }
@@ -77,21 +28,6 @@ states() { hashes "$1" | awk '{ print $2 }'; }
 recordings_of() { ls -tr "$work/$1/data/kovrel/recordings/"????-??-??_??-??-??*.kovrec | grep -v '_[A-Z0-9]\{10\}\.kovrec$'; }
 own_recording() { recordings_of "$1" | tail -n 1; }
 first_recording() { recordings_of "$1" | head -n 1; }
-
-# open_room NAME [--relay ADDRESS]: NAME opens a room with seed 1; $join is how others enter it.
-open_room() {
-    local name=$1
-    shift
-    local where=(--listen 127.0.0.1:0)
-    [ $# -gt 0 ] && where=("$@")
-    start "$name" "$game/kovrel" --host "${where[@]}" --seed 1 --mute --name "${name^}"
-    for _ in $(seq 200); do grep -q 'kovrel --join ' "$work/$name.out" 2>/dev/null && break; sleep 0.05; done
-    join=$(sed -n 's/.*kovrel --join //p' "$work/$name.out" | tail -n 1)
-    [ -n "$join" ] || fail "$name opened no room: $(cat "$work/$name.err")"
-    code=${join##*/}
-}
-
-enter() { local name=$1; shift; start "$name" "${program:-$game/kovrel}" --join "$join" --name "${name^}" "$@"; }
 
 # Two players, seed 1: player 2 (bruno) opens the first round and fires, player 1 (alice) ends it with
 # the typed command "tuer"; in the second alice fires first and bruno ends it; alice quits from the
@@ -144,45 +80,6 @@ check_room() {
 }
 
 room_recording() { ls "$1"/*_"$code".kovrec 2>/dev/null | head -n 1; }
-
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-# await_line FILE TEXT: until FILE holds TEXT (a minute at most).
-await_line() {
-    for _ in $(seq 1200); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
-    fail "$(basename "$1") never said '$2'"
-}
-
-# relay_node NAME [OPTIONS...]: a kovrel-relay on 127.0.0.1 with a recordings folder of its own, its
-# address in ${address[NAME]}.
-declare -A address
-relay_node() {
-    local name=$1
-    shift
-    mkdir -p "$work/$name"
-    "$game/kovrel-relay" --dir "$game" --address 127.0.0.1 --port 0 --recordings "$work/$name" "$@" \
-        >"$work/$name.out" 2>&1 &
-    pid[$name]=$!
-    await_line "$work/$name.out" "listening on"
-    address[$name]=127.0.0.1:$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\)/\1/p' "$work/$name.out")
-}
-
-# A Redis of the test's own, on a free port, keeping nothing on disk.
-redis_server() {
-    mkdir -p "$work/redis"
-    for _ in 1 2 3; do
-        redis_port=$(free_port)
-        redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no --dir "$work/redis" \
-            --daemonize no --loglevel warning >"$work/redis.out" 2>&1 &
-        pid[redis]=$!
-        for _ in $(seq 100); do
-            redis-cli -p "$redis_port" ping >/dev/null 2>&1 && return 0
-            kill -0 "${pid[redis]}" 2>/dev/null || break
-            sleep 0.05
-        done
-    done
-    fail "redis-server does not start: $(cat "$work/redis.out")"
-}
 
 start_xvfb
 case "$variant" in
@@ -247,14 +144,8 @@ delay)
     check_room "$(room_recording "$work/alice/data/kovrel/recordings")" alice bruno
     states "$(room_recording "$work/alice/data/kovrel/recordings")" >"$work/quick.states"
     rm -rf "$work/alice" "$work/bruno" "$work"/alice.* "$work"/bruno.*
-    mkdir -p "$work/relay"
-    "$game/kovrel-relay" --dir "$game" --address 127.0.0.1 --port 0 --delay 150 --recordings "$work/relay" \
-        >"$work/relay.out" 2>"$work/relay.err" &
-    pid[relay]=$!
-    for _ in $(seq 200); do grep -q 'listening on' "$work/relay.out" 2>/dev/null && break; sleep 0.05; done
-    port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\)/\1/p' "$work/relay.out")
-    [ -n "$port" ] || fail "kovrel-relay does not listen: $(cat "$work/relay.err")"
-    open_room alice --relay "127.0.0.1:$port"
+    relay_node relay --delay 150
+    open_room alice --relay "${address[relay]}"
     enter bruno
     play_game
     finish alice
@@ -272,6 +163,11 @@ nodes)
     join="${address[second]},${address[first]}/$code"
     enter bruno
     enter carole --watch
+    # The room's referee holds none of its node's connections: the node's end is theirs.
+    for referee in $(pgrep -P "${pid[first]}"); do
+        sockets=$(find "/proc/$referee/fd" -lname 'socket:*' 2>/dev/null | wc -l)
+        [ "$sockets" = 0 ] || fail "the referee holds $sockets of its node's sockets"
+    done
     during_the_first_turn() {
         await carole "Bruno joue"
         sleep 0.5 # the keys on their way to the room
@@ -279,6 +175,10 @@ nodes)
         wait "${pid[first]}" || fail "the first node did not stop cleanly: $(tail -n 4 "$work/first.out")"
         unset "pid[first]"
         await_line "$work/second.out" "room $code taken over"
+        # Both players come back before anyone presses a key, Bruno though the game stands waiting
+        # for his.
+        await_line "$work/second.out" "room $code: machine 1 (Alice) is back"
+        await_line "$work/second.out" "room $code: machine 2 (Bruno) is back"
     }
     play_game
     finish alice

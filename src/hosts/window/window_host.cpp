@@ -255,6 +255,14 @@ void WindowHost::Wake() {
     SDL_PushEvent(&event);
 }
 
+void WindowHost::EndWait() {
+    if (wakeEvent == 0) return;
+    SDL_Event event{};
+    event.type = wakeEvent;
+    event.user.code = 1;
+    SDL_PushEvent(&event);
+}
+
 void WindowHost::Idle(unsigned milliseconds) {
     PumpEvents();
     const auto now = Clock::now();
@@ -482,7 +490,7 @@ void WindowHost::WaitPoint(std::string_view label) {
         // it reads the mouse (the title screen does not).
         const bool moved = pointerMovedAgain && now >= std::max(nextMotion, nextMotionPass) && !waits;
         const bool timed = changeAt && now >= *changeAt;
-        if (gameInput || moved || (busy && !waits) || timed) {
+        if (gameInput || moved || (busy && !waits) || timed || waitEnded) {
             clockPass = timed && !gameInput && !moved && !busy;
             if (moved) {
                 pointerMovedAgain = false;
@@ -497,6 +505,7 @@ void WindowHost::WaitPoint(std::string_view label) {
         WaitForEvent(until);
     }
     gameInput = false; // what came is the game's to see from now on
+    waitEnded = false;
 }
 
 // A pass the clock alone brought drew what the game asked that moment for (the caret): the game says
@@ -612,6 +621,10 @@ void WindowHost::WaitForEvent(std::optional<Clock::time_point> until) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
+    if (event.type == wakeEvent && event.user.code == 1) {
+        waitEnded = true;
+        titledLabel = "\x01"; // what the title says may have changed with it
+    }
     switch (event.type) {
     case SDL_QUIT: closeRequested = true; Halt(0);
     case SDL_KEYDOWN:

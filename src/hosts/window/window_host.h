@@ -65,6 +65,10 @@ class WindowHost final : public Host {
     void FollowDesktopPointer(bool follow) { followsDesktop = follow; }
     // Ends the window's present wait, from any thread (a message has come).
     static void Wake();
+    // The same, and the wait point the game stands at is passed too, as a pass with no input, its title
+    // chosen again (the connection was lost: the game must see to it now, not at the player's next
+    // key).
+    static void EndWait();
     // Presents what is due and waits at most milliseconds for the desktop's events or a Wake.
     void Idle(unsigned milliseconds);
     // A wait point the game passes without standing there: its title, the picture when it is due.
@@ -188,6 +192,7 @@ class WindowHost final : public Host {
     bool keyRepeating = false;       // the last key press was a repeat: so is its text
     bool fastForward = false;        // F12 is held
     bool gameInput = false;          // a key or a button came since the last wait point
+    bool waitEnded = false;          // EndWait came since the last wait point
 
     // The desktop's pointer, drawn where it is and handed to the game when it reads the mouse: a button
     // at once, a move no sooner than MotionSpacing after the last one the game was given.
