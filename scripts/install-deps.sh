@@ -8,6 +8,7 @@ if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
     packages+=(redis-server) # the relay's shared rooms: its tests start their own servers
+    packages+=(nginx-light openssl) # the relay behind a TLS proxy: its test makes its own certificate
     packages+=(clang clang-format clang-tidy)
     packages+=(clang-14 libclang-rt-14-dev) # the fuzzers (libFuzzer)
 fi
