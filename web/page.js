@@ -649,14 +649,16 @@
     // takes too, the language, the tests' hooks).
     function pageAddress(query) {
         let address = `${location.pathname}?${query}`;
-        for (const name of ["seed", "lang"])
+        for (const name of ["seed", "lang", "relais"])
             if (search.has(name)) address += `&${name}=${encodeURIComponent(search.get(name))}`;
         if (search.has("test")) address += "&test";
         return address.replace("?&", "?").replace(/\?$/, "");
     }
 
-    // The room's link, to send to the others.
-    const roomLink = (code) => `${location.origin}${location.pathname}?${roomQuery(code, false)}`;
+    // The room's link, to send to the others: with the relays the page was given.
+    const roomLink = (code) =>
+        `${location.origin}${location.pathname}?${roomQuery(code, false)}` +
+        (goodRelays().length ? `&relais=${encodeURIComponent(goodRelays().join(","))}` : "");
 
     // The room this page is in, as the relay named it: the link and a reload now come back to it.
     function room(code, token) {
@@ -848,11 +850,24 @@
     translatePage();
     offerLanguages();
 
+    // The relays of the page's rooms: those ?relais=A,B names (ADDRESS[:PORT] each: nodes that share
+    // their rooms, tried in turn), else the relay that served the page. What is not an address is said
+    // and left out, so that nothing else goes into the relays' addresses.
+    const RelayAddress = /^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]+)(:\d{1,5})?$/;
+    const namedRelays = () => (search.get("relais") || "").split(",").filter(Boolean);
+    const goodRelays = () => namedRelays().filter((address) => RelayAddress.test(address));
+    function relays() {
+        for (const address of namedRelays().filter((a) => !RelayAddress.test(a)))
+            console.error(tr("Kovrel : ?relais= : %s n'est pas une adresse de relais ; elle est laissée de côté.", JSON.stringify(address)));
+        return goodRelays().length ? goodRelays() : [location.host];
+    }
+
     function programArguments() {
         const options = ["--lang", language, ...seedArguments(), ...settingsArguments()];
         if (!network.action) return options;
         const scheme = location.protocol === "https:" ? "wss:" : "ws:";
-        options.push("--relay", `${scheme}//${location.host}/kovrel`, "--name", network.name);
+        for (const relay of relays()) options.push("--relay", `${scheme}//${relay}/kovrel`);
+        options.push("--name", network.name);
         if (network.action === "open") options.push("--open");
         else options.push(`--${network.action}`, network.code);
         if (network.token) options.push("--token", network.token);

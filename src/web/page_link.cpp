@@ -2,10 +2,10 @@
 
 namespace kovrel {
 
-PageLink::PageLink(WebHost& host, std::string url) : host_(host), url_(std::move(url)) {}
+PageLink::PageLink(WebHost& host, std::vector<std::string> urls) : host_(host), urls_(std::move(urls)) {}
 
 bool PageLink::Connect(std::string first) {
-    if (!socket_.Open(url_)) return false;
+    if (!socket_.Open(urls_[current_])) return false;
     socket_.Send(std::move(first));
     return true;
 }
@@ -35,6 +35,7 @@ bool PageLink::Closed() const {
 }
 
 void PageLink::Reconnect(const std::string& first) {
+    NextRelay();
     Connect(first);
 }
 

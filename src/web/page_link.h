@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/web/page_socket.h"
 #include "hosts/web/web_host.h"
@@ -15,10 +16,15 @@ namespace kovrel {
 
 class PageLink final : public Link {
   public:
-    PageLink(WebHost& host, std::string url);
+    // urls: the relays, tried in turn (nodes that share their rooms).
+    PageLink(WebHost& host, std::vector<std::string> urls);
 
-    // Connects, and sends first once the socket is open; false when the browser refuses the address.
+    // Connects to the current relay, and sends first once the socket is open; false when the browser
+    // refuses the address.
     bool Connect(std::string first);
+    std::size_t Relays() const { return urls_.size(); }
+    // The next relay of the list is the current one (after the last, the first).
+    void NextRelay() { current_ = (current_ + 1) % urls_.size(); }
     // The relay closed the connection (or it never opened): why, when the relay said it.
     const std::string& EndReason() const { return socket_.CloseReason(); }
 
@@ -33,11 +39,13 @@ class PageLink final : public Link {
     void OnConnection(std::function<void()> changed) { connectionChanged_ = std::move(changed); }
     // Closed, and all it brought taken: a connection that will not open, or one that ended.
     bool Closed() const;
+    // Through the next relay: the one that dropped the connection may have stopped.
     void Reconnect(const std::string& first) override;
 
   private:
     WebHost& host_;
-    std::string url_;
+    std::vector<std::string> urls_;
+    std::size_t current_ = 0;
     PageSocket socket_;
     std::function<void()> connectionChanged_;
     bool wasOpen_ = false;

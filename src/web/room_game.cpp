@@ -105,10 +105,14 @@ std::optional<Welcome> ReadWelcome(std::string_view message, std::string& reason
     return welcome;
 }
 
-// Waits for the welcome, the canvas kept up; what the player types meanwhile goes nowhere.
-std::optional<Welcome> AwaitWelcome(PageLink& link, std::string& reason) {
+// Waits for the welcome, the canvas kept up; what the player types meanwhile goes nowhere. answered:
+// the relay said something (a welcome or why not), rather than nothing at all.
+std::optional<Welcome> AwaitWelcome(PageLink& link, std::string& reason, bool& answered) {
     for (;;) {
-        if (std::optional<std::string> message = link.Take()) return ReadWelcome(*message, reason);
+        if (std::optional<std::string> message = link.Take()) {
+            answered = true;
+            return ReadWelcome(*message, reason);
+        }
         if (link.Closed()) {
             reason = link.EndReason().empty() ? TrUtf8("le relais ne répond pas") : link.EndReason();
             return std::nullopt;
@@ -117,6 +121,21 @@ std::optional<Welcome> AwaitWelcome(PageLink& link, std::string& reason) {
         link.Wait(WelcomeWait);
         TakeBackInput(before);
     }
+}
+
+// Enters the room through the first relay of the page's list that answers; one that answers no
+// says why, and the page tries no other.
+std::optional<Welcome> Enter(PageLink& link, const std::string& first, std::string& reason) {
+    for (std::size_t tried = 0; tried < link.Relays(); ++tried, link.NextRelay()) {
+        bool answered = false;
+        std::optional<Welcome> welcome;
+        if (link.Connect(first))
+            welcome = AwaitWelcome(link, reason, answered);
+        else
+            reason = TrUtf8("le relais ne répond pas");
+        if (welcome || answered) return welcome;
+    }
+    return std::nullopt;
 }
 
 // The game begins from nothing, as the room's header says: its seed, its sound, its language, its
@@ -251,7 +270,7 @@ RoomRequest ReadRoomRequest(int argc, char** argv) {
         if (option == "--open") request.action = RoomRequest::Action::Open;
         if (i + 1 == argc) continue;
         const std::string value = argv[i + 1];
-        if (option == "--relay") request.relay = value;
+        if (option == "--relay") request.relays.push_back(value);
         if (option == "--name") request.name = value;
         if (option == "--token") request.token = value;
         if (option == "--join" || option == "--watch") {
@@ -263,20 +282,16 @@ RoomRequest ReadRoomRequest(int argc, char** argv) {
     const bool named =
         ValidName(request.name) || (!request.token.empty() && request.action != RoomRequest::Action::Open);
     const bool coded = request.action == RoomRequest::Action::Open || PlainCode(request.code);
-    if (request.relay.empty() || !named || !coded) request.action = RoomRequest::Action::None;
+    if (request.relays.empty() || !named || !coded) request.action = RoomRequest::Action::None;
     return request;
 }
 
 int RunRoomGame(WebHost& host, const RoomRequest& request, const RoomStart& start,
                 const std::function<int()>& program, std::string& end) {
     PageWaiting(TrUtf8("Connexion à la salle…").c_str());
-    PageLink link(host, request.relay);
+    PageLink link(host, request.relays);
     std::string reason;
-    std::optional<Welcome> welcome;
-    if (link.Connect(FirstMessage(request, start)))
-        welcome = AwaitWelcome(link, reason);
-    else
-        reason = TrUtf8("le relais ne répond pas");
+    std::optional<Welcome> welcome = Enter(link, FirstMessage(request, start), reason);
     PageWaiting("");
     if (!welcome) {
         end = TrUtf8("Impossible d'entrer dans la salle : %s.", reason);

@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hosts/web/web_host.h"
 
 namespace kovrel {
 
-// What the page asks for, from its arguments: --relay URL --name NAME and --open, --join CODE or
-// --watch CODE, with --token TOKEN when the tab was in the room before.
+// What the page asks for, from its arguments: --relay URL (once for each relay, tried in turn)
+// --name NAME and --open, --join CODE or --watch CODE, with --token TOKEN when the tab was in the room
+// before.
 struct RoomRequest {
     enum class Action { None, Open, Join, Watch };
     Action action = Action::None;
-    std::string relay; // ws://ADDRESS:PORT/kovrel
+    std::vector<std::string> relays; // ws://ADDRESS:PORT/kovrel each
     std::string code;
     std::string name; // UTF-8
     std::string token;

@@ -23,10 +23,11 @@ const gameDir = resolve(process.env.KOVREL_GAME_DIR || "build/test/game");
 
 // ---- The relay ----
 
-// kovrel-relay on a free port, serving the web folder; its rooms' recordings in a folder of its own.
-async function startRelay() {
+// kovrel-relay on a free port, serving the web folder, with more options; its rooms' recordings in a
+// folder of its own.
+async function startRelay(more = []) {
     const recordings = mkdtempSync(join(tmpdir(), "kovrel-relay-"));
-    const options = ["--port", "0", "--address", "127.0.0.1", "--site", site, "--recordings", recordings, "--dir", gameDir];
+    const options = ["--port", "0", "--address", "127.0.0.1", "--site", site, "--recordings", recordings, "--dir", gameDir, ...more];
     const relay = spawn(join(gameDir, "kovrel-relay"), options, { stdio: ["ignore", "pipe", "pipe"] });
     const notes = [];
     createInterface({ input: relay.stderr }).on("line", (line) => notes.push(line));
@@ -40,12 +41,43 @@ async function startRelay() {
     });
     return {
         url: `http://127.0.0.1:${port}/`,
+        address: `127.0.0.1:${port}`,
         notes,
         recording: (code) => keptRecording(recordings, code, notes),
         async stop() {
             relay.kill("SIGTERM");
             await ended;
             rmSync(recordings, { recursive: true, force: true });
+        },
+    };
+}
+
+// A port nothing listens on now.
+async function freePort() {
+    const server = createServer();
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const { port } = server.address();
+    await new Promise((resolve) => server.close(resolve));
+    return port;
+}
+
+// A redis-server of its own on 127.0.0.1, keeping nothing on disk, for relays that share their rooms.
+async function startRedis() {
+    const folder = mkdtempSync(join(tmpdir(), "kovrel-redis-"));
+    const port = await freePort();
+    const options = ["--port", String(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no", "--dir", folder];
+    const redis = spawn("redis-server", options, { stdio: ["ignore", "pipe", "inherit"] });
+    const ended = new Promise((resolve) => redis.once("exit", resolve));
+    await new Promise((resolve, reject) => {
+        createInterface({ input: redis.stdout }).on("line", (line) => line.includes("Ready to accept connections") && resolve());
+        ended.then((status) => reject(new Error(`redis-server ended (${status})`)));
+    });
+    return {
+        address: `127.0.0.1:${port}`,
+        async stop() {
+            redis.kill("SIGTERM");
+            await ended;
+            rmSync(folder, { recursive: true, force: true });
         },
     };
 }
@@ -458,6 +490,51 @@ describe("a connection that drops", () => {
             assert.deepEqual(machines[who].errors, [], `${who}: errors on the page`);
         }
         assert.deepEqual(relay.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
+    });
+});
+
+describe("relays that share their rooms", () => {
+    test("the pages of a room go on through the second relay of their list when the first stops", async (t) => {
+        const redis = await startRedis();
+        const relays = [];
+        const machines = {};
+        t.after(async () => {
+            for (const machine of Object.values(machines)) await machine.stop();
+            for (const relay of relays) await relay.stop();
+            await redis.stop();
+        });
+        for (let i = 0; i < 2; ++i) relays.push(await startRelay(["--redis", redis.address]));
+        const [first, second] = relays;
+        const list = `${first.address},${second.address}`;
+        // What is not a relay's address is left out of the list.
+        machines.A = await openMachine(first, `?seed=1&relais=127.0.0.1:1/x,${list},a@b`);
+        const code = await openRoom(machines.A, "Emilie");
+        // The link the page gives names the relays too.
+        await machines.A.page.click("#invite");
+        const link = `${first.url}?salle=${code}&relais=${encodeURIComponent(list)}`;
+        await waitFor(machines.A.page, (l) => document.getElementById("invite-note").textContent === `Lien copié : ${l}`, link, "the link said");
+        machines.B = await enterRoom(first, code, "Bruno", "#network-join", `&relais=${list}`);
+        const room = `Kovrel — salle ${code} — `;
+        for (const step of Game) {
+            if (step.at === "turn:2") {
+                // The first relay stops while Bruno stands at his turn: both pages go on through the second.
+                await goOnUntil(machines.B.page, "turn:2");
+                await first.stop();
+                await release(machines.B.page);
+                await titleIs(machines.B, `${room}Joueur 2 : ← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir, F1 aide`);
+                await titleIs(machines.A, `${room}Bruno joue (navigateur)`);
+            }
+            await play(machines, step);
+        }
+        const kept = await second.recording(code);
+        await replayCheck(kept.file);
+        for (const who of ["A", "B"]) {
+            const end = await endOf(machines[who]);
+            assert.equal(end.exitCode, 0, `${who}: the program's end`);
+            assert.deepEqual(entries(end.recording), entries(kept.text), `${who}: its recording, against the relay's`);
+            assert.deepEqual(machines[who].errors, [], `${who}: errors on the page`);
+        }
+        assert.deepEqual(second.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
     });
 });
 
