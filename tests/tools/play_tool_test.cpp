@@ -169,6 +169,30 @@ TEST_F(PlayTool, AClipNotWrittenOrEmptyIsAFailure) {
     EXPECT_EQ(Play(recorded.log, "--frames '" + (root / "frames").string() + "' --from nonesuch"), 7);
 }
 
+// Frames made again into the folder of earlier ones are that clip's alone, as in a new folder: the
+// earlier frames, linked to one another, are neither written through nor left behind, and neither is a
+// link someone left there.
+TEST_F(PlayTool, FramesMadeAgainInTheSameFolderAreTheNewClipAlone) {
+    const RecordedRun recorded = RecordTitleToMenu(root);
+    const fs::path again = root / "again", fresh = root / "fresh";
+    ASSERT_EQ(Play(recorded.log, "--frames '" + again.string() + "' --fps 20"), 0) << err;
+    std::ofstream(root / "kept.txt") << "kept";
+    fs::remove(again / "frame-000001.png");
+    fs::create_symlink(root / "kept.txt", again / "frame-000001.png");
+    EXPECT_EQ(Play(recorded.log, "--frames '" + again.string() + "' --fps 5"), 0) << err;
+    ASSERT_EQ(Play(recorded.log, "--frames '" + fresh.string() + "' --fps 5"), 0) << err;
+    const auto frames = [](const fs::path& folder) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            files.emplace_back(entry.path().filename().string(),
+                               entry.is_symlink() ? "a link" : FileText(entry.path()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    EXPECT_TRUE(frames(again) == frames(fresh));
+    EXPECT_TRUE(FileText(root / "kept.txt") == "kept") << "written through the link";
+}
+
 // A person who stood at the title for twelve minutes: the GIF shows it that long (a GIF's delay
 // holds at most 655.35 s, so the picture comes twice), the frames for ten seconds, which is said.
 // Both take the usual mode the umask gives.

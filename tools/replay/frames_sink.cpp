@@ -3,6 +3,7 @@
 // that lasts longer than LongestPicture (a player who left the game standing) is cut to it, so that
 // a long stand does not fill the folder with links.
 #include <cstdio>
+#include <regex>
 #include <system_error>
 
 #include "clip.h"
@@ -61,12 +62,23 @@ bool FramesSink::Close() {
     return ok_;
 }
 
+// The frames an earlier clip left in the folder go, so that it holds this clip alone: written over,
+// they would be written through their links to one another (and through any link left in their
+// place), and those past this clip's end would stay in the sequence.
+void RemoveEarlierFrames(const fs::path& folder) {
+    static const std::regex Frame(R"(frame-[0-9]{6,}\.png)");
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+        if (std::regex_match(entry.path().filename().string(), Frame)) fs::remove(entry.path(), ec);
+}
+
 } // namespace
 
 std::unique_ptr<ClipSink> OpenFramesSink(const fs::path& folder, int fps) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return nullptr;
+    RemoveEarlierFrames(folder);
     return std::make_unique<FramesSink>(folder, fps);
 }
 
