@@ -26,8 +26,8 @@ export function forTest(url) {
     return address.href;
 }
 
-// A chromium of its own, with a profile of its own; stop() ends both.
-export async function launchChromium() {
+// A chromium of its own, with a profile of its own, and the options given besides; stop() ends both.
+export async function launchChromium(options = []) {
     const profile = mkdtempSync(join(tmpdir(), "kovrel-chromium-"));
     const args = [
         "--headless",
@@ -44,6 +44,7 @@ export async function launchChromium() {
         `--user-data-dir=${profile}`,
     ];
     if (process.getuid?.() === 0) args.push("--no-sandbox");
+    args.push(...options);
     const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
     return {
         browser,
