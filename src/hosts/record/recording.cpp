@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "hosts/record/build_info.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
@@ -158,12 +158,6 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
     return true;
 }
 
-std::string ReadFile(const std::filesystem::path& path, bool& found) {
-    std::ifstream file(path, std::ios::binary);
-    found = file.is_open();
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -292,10 +286,10 @@ std::string RefusalReason(const RecordingHeader& header, const BuildIdentity& he
 std::string DataDigest(const std::filesystem::path& folder) {
     std::uint64_t digest = 0;
     for (const std::string_view name : DataFileNames()) {
-        bool found = false;
-        const std::string bytes = ReadFile(folder / name, found);
+        // Read with the C library: streams would bring their locales into the page's program.
+        const std::optional<std::string> bytes = ReadHostFile(folder / name);
         digest = Digest(name.data(), name.size(), digest);
-        digest = found ? Digest(bytes.data(), bytes.size(), digest) : Digest("missing", 7, digest);
+        digest = bytes ? Digest(bytes->data(), bytes->size(), digest) : Digest("missing", 7, digest);
     }
     return Hex(digest, 16);
 }
