@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,8 @@ constexpr const char* Usage =
     "  --redis HOST:PORT   share the rooms with the other nodes of this Redis (its password, if any:\n"
     "                      the file --redis-password-file names, else KOVREL_REDIS_PASSWORD)\n"
     "  --redis-password-file FILE\n"
+    "  --proxy ADDRESS     a TLS proxy in front of the relay: its connections are the machines' that\n"
+    "                      its X-Forwarded-For names (for each one's limits); may be given again\n"
     "  --delay MS          for tests: every message to a machine waits MS milliseconds\n"
     "  --help              show this help\n";
 
@@ -82,6 +85,11 @@ bool ReadArguments(int argc, char** argv, RelayArguments& arguments, std::string
             arguments.server.recordings = value;
         } else if (option == "--dir") {
             arguments.dir = value;
+        } else if (option == "--proxy") {
+            boost::system::error_code ec;
+            const auto address = boost::asio::ip::make_address(std::string(value), ec);
+            if (ec) return reason = "--proxy: '" + std::string(value) + "' is not an address", false;
+            arguments.server.proxies.push_back(address.to_string());
         } else if (option == "--redis") {
             arguments.redis = value;
         } else if (option == "--redis-password-file") {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -132,6 +133,28 @@ struct RelayServer::Parts final : RelayWorld {
 
 // ---- Connections ----
 
+namespace {
+
+// The machine behind a connection from peer: peer itself, or, when peer is one of the proxies, the
+// last address of the request's X-Forwarded-For (the one the proxy saw; those before it are the
+// machine's own word).
+std::string MachineAddress(const std::string& peer, const http::request<http::empty_body>& request,
+                           const std::vector<std::string>& proxies) {
+    if (std::find(proxies.begin(), proxies.end(), peer) == proxies.end()) return peer;
+    const auto field = request.find("X-Forwarded-For");
+    if (field == request.end()) return peer;
+    const std::string_view list(field->value().data(), field->value().size());
+    const std::size_t comma = list.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    beast::error_code ec;
+    const auto address = net::ip::make_address(std::string(last), ec);
+    return ec ? peer : address.to_string();
+}
+
+} // namespace
+
 struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     Session(Parts& owner, tcp::socket socket, ConnectionId number)
         : parts(owner), id(number), stream(std::move(socket)) {
@@ -154,7 +177,10 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
     void OnRequest() {
         const http::request<http::empty_body>& request = parser->get();
         const std::string_view target(request.target().data(), request.target().size());
-        if (websocket::is_upgrade(request) && target == WebSocketPath) return Upgrade(parser->release());
+        if (websocket::is_upgrade(request) && target == WebSocketPath) {
+            address = MachineAddress(address, request, parts.settings.proxies);
+            return Upgrade(parser->release());
+        }
         ServeFile(request, target);
     }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "redis/redis_client.h"
 #include "relay/relay.h"
@@ -26,6 +27,9 @@ struct RelayServerSettings {
     std::filesystem::path recordings;       // where each room's game is kept as a recording
     RelaySettings relay;
     std::optional<RedisSettings> redis; // rooms shared with other nodes through this Redis
+    // Proxies in front of the relay (TLS): a connection from one of them is the machine's that the last
+    // address of its X-Forwarded-For names, which the proxy wrote; anyone else's header is not read.
+    std::vector<std::string> proxies;
 };
 
 // The page's files the relay serves, by the path a browser asks for; nothing else is ever read.

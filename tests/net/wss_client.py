@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A machine speaking wss:// to a TLS proxy in front of a relay, as a browser's page does: it checks the
 proxy's certificate against the test's own, watches a live room through it, then opens a room of its
-own with that room's game. Says what it got on standard output; exit status 1 when something is
-missing.
+own with that room's game; then one more straight to the relay, in plain ws://. It comes from
+127.0.0.2 through the proxy and from 127.0.0.3 straight, and says each time that it is another
+machine (an X-Forwarded-For of its own), which only the proxy's word may override. Says the rooms it
+opened on standard output; exit status 1 when something is missing.
 
-Usage: wss_client.py PORT CA_FILE CODE
+Usage: wss_client.py PROXY_PORT CA_FILE CODE RELAY_PORT
 """
 import base64
 import hashlib
@@ -22,14 +24,16 @@ def fail(why):
     sys.exit(1)
 
 
-def connect(port, ca_file):
-    context = ssl.create_default_context(cafile=ca_file)  # verifies the certificate and the address
-    raw = socket.create_connection(("127.0.0.1", port), timeout=20)
-    link = context.wrap_socket(raw, server_hostname="127.0.0.1")
+def connect(port, source, ca_file=None):
+    """A WebSocket from address source: through TLS checked against ca_file, or plain without one."""
+    link = socket.create_connection(("127.0.0.1", port), timeout=20, source_address=(source, 0))
+    if ca_file:
+        context = ssl.create_default_context(cafile=ca_file)  # verifies the certificate and the address
+        link = context.wrap_socket(link, server_hostname="127.0.0.1")
     key = base64.b64encode(os.urandom(16))
     link.sendall(b"GET /kovrel HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
-                 b"Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
-                 % (port, key))
+                 b"Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
+                 b"X-Forwarded-For: 203.0.113.9\r\n\r\n" % (port, key))
     head = b""
     while not head.endswith(b"\r\n\r\n"):  # a byte at a time: what follows is the relay's
         byte = link.recv(1)
@@ -104,9 +108,17 @@ def welcome(link):
     return words, body
 
 
+def open_room(link, header, code):
+    send(link, f"open 1 browser Chloé\n{header}".encode())
+    words, _ = welcome(link)
+    if words[2] == code or words[3] != "1" or len(words[4]) != 32:
+        fail(f"the opener's welcome is not for a room of its own: {' '.join(words)}")
+    return words[2]
+
+
 def main():
-    port, ca_file, code = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    watcher = connect(port, ca_file)
+    port, ca_file, code, relay_port = int(sys.argv[1]), sys.argv[2], sys.argv[3], int(sys.argv[4])
+    watcher = connect(port, "127.0.0.2", ca_file)
     send(watcher, f"watch 1 {code} browser Chloé".encode())
     words, header = welcome(watcher)
     if words[2] != code or words[4] != "-":
@@ -118,13 +130,8 @@ def main():
             fail("the watched room's log never came")
         logs += message.startswith(b"log ")
     print(f"watched room {code} through the proxy: welcome, log")
-
-    opener = connect(port, ca_file)
-    send(opener, f"open 1 browser Chloé\n{header}".encode())
-    words, _ = welcome(opener)
-    if words[2] == code or words[3] != "1" or len(words[4]) != 32:
-        fail(f"the opener's welcome is not for a room of its own: {' '.join(words)}")
-    print(f"opened room {words[2]} through the proxy as machine 1")
+    print(f"through the proxy: {open_room(connect(port, '127.0.0.2', ca_file), header, code)}")
+    print(f"straight: {open_room(connect(relay_port, '127.0.0.3'), header, code)}")
 
 
 main()
