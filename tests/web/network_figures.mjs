@@ -2,12 +2,19 @@
 // 127.0.0.1): the time from a key on the page that plays to its effect on another page's canvas, on
 // the relay as it is and with every message to a machine held 150 ms (its --delay), beside the time
 // from the key to its effect on its own page. Prints the figures; asserts nothing.
-// Usage: node tests/web/network_figures.mjs [SITE] [GAME_DIR]   (default build/web/site, build/test/game)
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+// Then a desktop program (kovrel --host, under a private X server) whose keys a page follows: the time
+// from xdotool's key to its effect on the page's canvas, the desktop's own time to its screen included.
+// Last, with a recording, a page that arrives LATE seconds (40 unless said) into that game, which
+// kovrel-relay-load plays in a room in real time: how many times faster than the game it catches up.
+// Usage: node tests/web/network_figures.mjs [SITE] [GAME_DIR] [RECORDING [LATE]]
+//   (default build/web/site, build/test/game; tools/recording_figures.sh GAME_DIR KEEP_DIR keeps a
+//   typical game's recording, typical.kovrec, in KEEP_DIR; KOVREL_CATCH_UP_ONLY=1 measures that alone)
+import { execFile, spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { promisify } from "node:util";
 import { forTest, launchChromium } from "./browser.mjs";
 
 const site = resolve(process.argv[2] || "build/web/site");
@@ -27,6 +34,8 @@ async function startRelay(delay) {
     );
     return {
         url: `http://127.0.0.1:${port}/`,
+        address: `127.0.0.1:${port}`,
+        recordings,
         async stop() {
             relay.kill("SIGTERM");
             await new Promise((done) => relay.once("exit", done));
@@ -79,8 +88,10 @@ async function measureOn(relay, delay, machines) {
     const other = await machine(`${relay.url}?salle=${code}`, "Bruno");
     machines.push(other);
     await opener.page.keyboard.press("x");
-    for (const { page } of [opener, other])
-        await page.waitForFunction(() => kovrel.label() === "menu:Menu principal", { timeout: Timeout });
+    await opener.page.waitForFunction(() => kovrel.label() === "menu:Menu principal", { timeout: Timeout });
+    // A listener passes its wait points without standing there: it is at the menu once it shows it.
+    const menu = await opener.page.evaluate(() => kovrel.dump());
+    await other.page.waitForFunction((screen) => kovrel.dump() === screen, { timeout: Timeout }, menu);
     const own = [], seen = [];
     for (let i = 0; i < Keys; ++i) {
         const before = await other.page.evaluate(() => window.painted.length);
@@ -95,8 +106,110 @@ async function measureOn(relay, delay, machines) {
     return { own, seen };
 }
 
-const plain = await measure(0);
-console.log(`a key to its effect on its own page: ${text(plain.own)}`);
-console.log(`a key to its effect on another page, on one machine: ${text(plain.seen)}`);
-const delayed = await measure(150);
-console.log(`the same through a relay that holds every message 150 ms, beyond those 150 ms: ${text(delayed.seen)}`);
+// ---- A desktop program's keys, on a page ----
+
+const xdotool = (display, ...options) =>
+    promisify(execFile)("xdotool", options, { env: { ...process.env, DISPLAY: display } }).then(({ stdout }) => stdout.trim());
+
+async function measureDesktop() {
+    const x = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+    const display = `:${await new Promise((done) => createInterface({ input: x.stdio[3] }).once("line", done))}`;
+    const home = mkdtempSync(join(tmpdir(), "kovrel-desktop-"));
+    const env = { ...process.env, DISPLAY: display, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
+    const options = ["--dir", gameDir, "--scale", "1", "--mute", "--name", "Alice", "--host", "--listen", "127.0.0.1:0", "--seed", "1"];
+    const desktop = spawn(join(gameDir, "kovrel"), options, { env, stdio: ["ignore", "pipe", "inherit"] });
+    const machines = [];
+    try {
+        const link = await new Promise((done) =>
+            createInterface({ input: desktop.stdout }).on("line", (line) => {
+                const found = /(http:\/\/\S+\?salle=\w+)/.exec(line);
+                if (found) done(found[1]);
+            }),
+        );
+        const window = (await xdotool(display, "search", "--sync", "--pid", String(desktop.pid))).split("\n")[0];
+        const title = () => xdotool(display, "getwindowname", window);
+        const page = await machine(link, "Bruno");
+        machines.push(page);
+        await xdotool(display, "key", "--window", window, "x");
+        for (let waited = 0; !(await title()).includes("Menu principal"); waited += 50) {
+            if (waited > Timeout) throw new Error("the desktop's menu did not come");
+            await new Promise((done) => setTimeout(done, 50));
+        }
+        await page.page.waitForFunction(() => kovrel.dump().length > 0, { timeout: Timeout });
+        const seen = [];
+        for (let i = 0; i < Keys; ++i) {
+            const before = await page.page.evaluate(() => window.painted.length);
+            const key = performance.timeOrigin + performance.now();
+            await xdotool(display, "key", "--window", window, i % 2 ? "Up" : "Down");
+            await page.page.waitForFunction((n) => window.painted.length > n, { timeout: Timeout }, before);
+            await new Promise((done) => setTimeout(done, 100)); // both machines still again
+            seen.push((await page.page.evaluate(() => window.painted)).find((t) => t > key) - key);
+        }
+        return seen;
+    } finally {
+        for (const { stop } of machines) await stop();
+        desktop.kill("SIGKILL");
+        x.kill("SIGTERM");
+        rmSync(home, { recursive: true, force: true });
+    }
+}
+
+// ---- A page that arrives late ----
+
+// The calls a recording's entries reach (each entry's step counts from the one before).
+function callsOf(recording) {
+    const lines = recording.split("\n");
+    let calls = 0;
+    for (const line of lines.slice(lines.indexOf("inputs") + 1)) if (line) calls += Number(line.split(" ")[0].split("/")[0]);
+    return calls;
+}
+
+// The recorded game played in a room in real time; a page that arrives late seconds into it plays
+// what the room's log holds then without pacing: those seconds of the game, over the time it takes
+// to reach that call.
+async function measureCatchUp(recording, late) {
+    const relay = await startRelay(0);
+    const machines = [];
+    let load = null;
+    try {
+        const options = ["--relay", relay.address, "--rooms", "1", "--watchers", "0", "--games", "1"];
+        load = spawn(join(gameDir, "..", "tools", "kovrel-relay-load"), [...options, "--dir", gameDir, recording], { stdio: ["ignore", "ignore", "pipe"] });
+        const code = await new Promise((done) =>
+            createInterface({ input: load.stderr }).on("line", (line) => {
+                const live = /room (\w+): live/.exec(line);
+                if (live) done(live[1]);
+            }),
+        );
+        const live = performance.now();
+        await new Promise((done) => setTimeout(done, late * 1000));
+        const kept = readdirSync(relay.recordings).find((name) => name.includes(code));
+        const joined = performance.now();
+        const target = callsOf(readFileSync(join(relay.recordings, kept), "utf8"));
+        const watcher = await machine(`${relay.url}?salle=${code}&regarder`, "Chloé");
+        machines.push(watcher);
+        const started = performance.now(); // the program runs: what comes now is its catching up
+        while (callsOf(await watcher.page.evaluate(() => kovrel.recording())) < target) {
+            if (performance.now() - joined > Timeout) throw new Error("the late page never caught up");
+            await new Promise((done) => setTimeout(done, 5));
+        }
+        const now = performance.now();
+        return { played: (joined - live) / 1000, took: (now - started) / 1000, page: (started - joined) / 1000 };
+    } finally {
+        for (const { stop } of machines) await stop();
+        if (load) load.kill("SIGTERM");
+        await relay.stop();
+    }
+}
+
+if (!process.env.KOVREL_CATCH_UP_ONLY) {
+    const plain = await measure(0);
+    console.log(`a key to its effect on its own page: ${text(plain.own)}`);
+    console.log(`a key to its effect on another page, on one machine: ${text(plain.seen)}`);
+    const delayed = await measure(150);
+    console.log(`the same through a relay that holds every message 150 ms, beyond those 150 ms: ${text(delayed.seen)}`);
+    console.log(`a key on a desktop program (xdotool) to its effect on a page, on one machine: ${text(await measureDesktop())}`);
+}
+if (process.argv[4]) {
+    const { played, took, page } = await measureCatchUp(resolve(process.argv[4]), Number(process.argv[5] || 40));
+    console.log(`a page that arrives ${played.toFixed(1)} s into a game plays them in ${took.toFixed(2)} s once its program runs (${page.toFixed(2)} s to open the page before): ${(played / took).toFixed(0)} times the game's pace`);
+}
