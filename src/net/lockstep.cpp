@@ -115,6 +115,9 @@ bool LockstepHost::TakeCandidate() {
         Candidate next = std::move(candidates_.front());
         candidates_.pop_front();
         const GameFrame& frame = next.frame;
+        // A frame the log already covers, sent again by a machine whose connection came back: it is
+        // not a fault of that machine's.
+        if (!next.replayed && frame.base < position_ && frame.mark <= position_) continue;
         std::string reason;
         if (!next.replayed) reason = Refusal(next);
         if (!reason.empty()) {

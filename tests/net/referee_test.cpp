@@ -144,7 +144,7 @@ TEST(Referee, FramesSentAgainAfterAConnectionCameBackAreNotComparedTwice) {
             messages.push_back("from 1\n" + frames[again]);
     }
     const Refereed refereed = Referees(game, messages);
-    for (const std::string& said : refereed.said) EXPECT_FALSE(said.starts_with("differs")) << said;
+    EXPECT_EQ(refereed.said, std::vector<std::string>{}); // neither "differs" nor a frame refused
     EXPECT_TRUE(refereed.recording.complete);
     EXPECT_EQ(HashesOf(refereed.recording), HashesOf(game));
 }
