@@ -70,7 +70,9 @@ RelayMesh::RelayMesh(boost::asio::io_context& io, const RedisSettings& settings,
     parts_->client.OnUp([this] { Renew(); });
 }
 
-RelayMesh::~RelayMesh() = default;
+RelayMesh::~RelayMesh() {
+    *renewing_ = false;
+}
 
 void RelayMesh::Start() {
     parts_->client.Start();
@@ -99,7 +101,7 @@ void RelayMesh::Unwatch(const std::string& node) {
 
 void RelayMesh::Renew() {
     parts_->renewal.cancel();
-    if (!parts_->client.Up()) return;
+    if (!*renewing_ || !parts_->client.Up()) return;
     parts_->client.Send({"SET", NodeAliveKey(node_), "1", "PX", std::to_string(times_.aliveMs)});
     parts_->client.Send({"PEXPIRE", NodeInboxKey(node_), std::to_string(InboxKeptMs)});
     for (const std::string& other : watched_)
@@ -108,12 +110,13 @@ void RelayMesh::Renew() {
             events_.gone(other);
         });
     parts_->renewal.expires_after(std::chrono::milliseconds(times_.renewMs));
-    parts_->renewal.async_wait([this](boost::system::error_code ec) {
-        if (!ec) Renew();
+    parts_->renewal.async_wait([this, renewing = renewing_](boost::system::error_code ec) {
+        if (!ec && *renewing) Renew();
     });
 }
 
 void RelayMesh::Leave(const std::function<void()>& done) {
+    *renewing_ = false;
     parts_->renewal.cancel();
     if (!parts_->client.Up()) return done();
     parts_->client.Send({"DEL", NodeAliveKey(node_), NodeInboxKey(node_)},

@@ -70,6 +70,9 @@ class RelayMesh {
     MeshTimes times_;
     std::unique_ptr<Parts> parts_;
     std::set<std::string> watched_;
+    // A renewal whose timer had already fired when the node left, or was destroyed, still runs from
+    // the queue: it looks here first, and renews nothing once the node has left or gone.
+    std::shared_ptr<bool> renewing_ = std::make_shared<bool>(true);
 };
 
 std::string NodeAliveKey(std::string_view node);
