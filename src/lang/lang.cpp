@@ -1,5 +1,9 @@
 #include "lang/lang.h"
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "lang/language.h"
 #include "lang/translation.h"
 #include "platform/cp437.h"
@@ -28,7 +32,27 @@ bool ReadDirective(std::string_view pattern, std::size_t& at, std::size_t& next,
     return true;
 }
 
+// The errors a player meets when a file is named wrong or cannot be written.
+constexpr std::pair<int, const char*> SystemErrors[] = {
+    {ENOENT, TrLater("aucun fichier ou dossier de ce nom")},
+    {EACCES, TrLater("permission refusée")},
+    {EPERM, TrLater("opération non permise")},
+    {EISDIR, TrLater("c'est un dossier")},
+    {ENOTDIR, TrLater("un élément du chemin n'est pas un dossier")},
+    {ENOSPC, TrLater("plus de place sur le disque")},
+    {EROFS, TrLater("disque en lecture seule")},
+    {ELOOP, TrLater("trop de liens symboliques")},
+    {ENAMETOOLONG, TrLater("nom trop long")},
+    {EIO, TrLater("erreur d'entrée-sortie")},
+};
+
 } // namespace
+
+std::string SystemErrorText(int error) {
+    for (const auto& [number, french] : SystemErrors)
+        if (number == error) return TrUtf8(french);
+    return std::strerror(error);
+}
 
 void UseTranslations(Catalogue catalogue) {
     translations = std::move(catalogue);

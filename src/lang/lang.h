@@ -45,6 +45,10 @@ template <typename... Arguments> std::string TrUtf8(std::string_view french, con
     return Compose(TrUtf8(french), texts);
 }
 
+// What the system says of an error number (errno), in the current language: the common ones in the
+// catalogue, the others as the C library says them.
+std::string SystemErrorText(int error);
+
 // The DOS name of a file that the game reads in French (a help file): the current language's copy
 // (lang\CODE\NAME in the game's folder) when there is one, else the French file itself.
 std::string TrFile(std::string_view name);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "lang/catalogue.h"
+#include "lang/lang.h"
 #include "lang/translation.h"
 #include "platform/dos.h"
 
@@ -45,18 +46,18 @@ bool SetLanguage(std::string_view code, std::string& error) {
     ClearTranslations();
     if (code == French) return true;
     if (!IsLanguageCode(code)) {
-        error = "\"" + std::string(code) + "\" is not the name of a language";
+        error = TrUtf8("« %s » n'est pas le nom d'une langue", std::string(code));
         return false;
     }
     const std::string path = LanguageFile(code, "kovrel.mo");
     const std::optional<std::string> bytes = ReadHostFile(HostPath(path));
     if (!bytes) {
-        error = "no catalogue for the language " + std::string(code) + " (" + path + ")";
+        error = TrUtf8("aucun catalogue pour la langue %s (%s)", std::string(code), path);
         return false;
     }
     Catalogue catalogue;
     if (!ReadCatalogue(*bytes, catalogue, error)) {
-        error = path + ": " + error;
+        error = TrUtf8("%s : %s", path, error);
         return false;
     }
     UseTranslations(std::move(catalogue));

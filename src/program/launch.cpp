@@ -48,11 +48,13 @@ bool StartAsRecorded(const RecordingHeader& header, const char* who) {
     SetSoundAtStart(!header.soundOff);
     std::string error;
     if (!SetLanguage(header.language, error)) {
-        std::fprintf(stderr, "%s: %s\n", who, error.c_str());
+        std::fprintf(stderr, "%s\n", TrUtf8("%s : %s", who, error).c_str());
         return false;
     }
     if (StartWithSettingsText(header.settings, error)) return true;
-    std::fprintf(stderr, "%s: the recording's settings line cannot be read: %s\n", who, error.c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        TrUtf8("%s : la ligne des réglages de l'enregistrement est illisible : %s", who, error).c_str());
     return false;
 }
 
@@ -64,7 +66,7 @@ std::optional<std::string> ChooseProgramLanguage(const ProgramOptions& options,
     const bool available = LanguageAvailable(code);
     std::string error;
     if (!SetLanguage(available ? code : desktop, error))
-        std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
+        std::fprintf(stderr, "%s\n", TrUtf8("%s : %s ; le jeu est en français", "kovrel", error).c_str());
     if (available) return std::nullopt;
     std::string known;
     for (const std::string& language : AvailableLanguages()) known += (known.empty() ? "" : ", ") + language;

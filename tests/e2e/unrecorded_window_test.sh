@@ -47,7 +47,7 @@ play_unrecorded() {
     await_title "une touche pour commencer" || fail "the title screen does not come"
     xdotool key --window "$window" space 2>/dev/null
     await_title "Menu principal" || fail "the main menu does not come"
-    [ "$(wc -l <"$work/err")" = 1 ] && grep -q "^kovrel: no recording of this game: " "$work/err" ||
+    [ "$(wc -l <"$work/err")" = 1 ] && grep -q "^kovrel : pas d'enregistrement de cette partie : " "$work/err" ||
         fail "the missing recording is not said in one line: $(cat "$work/err")"
     "$here/../../tools/close_window.py" "$window" || fail "cannot send the close request"
     for _ in $(seq 100); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done

@@ -58,7 +58,7 @@ sed 's/^build .*/build 0000000000000000/' "$recording" >"$work/other.kovrec"
 (cd "$game_dir" && ./kovrel --replay "$work/other.kovrec" >/dev/null 2>"$work/err")
 status=$?
 [ "$status" = 2 ] || fail "a log of another build: status $status, not 2"
-[ "$(wc -l <"$work/err")" = 1 ] && grep -q "kovrel: refused: this recording comes from another build" "$work/err" ||
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q "kovrel : refusé : this recording comes from another build" "$work/err" ||
     fail "a log of another build is not refused in one line: $(cat "$work/err")"
 echo "ok: a log of another build is refused in one line"
 

@@ -25,7 +25,7 @@ done
 (cd "$game_dir" && env -u DISPLAY -u WAYLAND_DISPLAY ./kovrel >/dev/null 2>"$work/nodisplay.err")
 code=$?
 [ "$code" = 1 ] || fail "without a display the exit code is $code, not 1"
-grep -q "kovrel: no display" "$work/nodisplay.err" || fail "without a display nothing says why: $(cat "$work/nodisplay.err")"
+grep -q "kovrel : pas d'écran où ouvrir la fenêtre" "$work/nodisplay.err" || fail "without a display nothing says why: $(cat "$work/nodisplay.err")"
 echo "ok: without a display, exit code 1: $(grep -m 1 kovrel "$work/nodisplay.err")"
 
 start_xvfb

@@ -150,8 +150,10 @@ TEST(Recording, AfterAWriteFailsNothingMoreIsWritten) {
     const RecordedRun cut = RecordScript(Game, options, [](int write) { return write == 20; });
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(cut.status, 0);
-    EXPECT_EQ(said,
-              "kovrel: the recording cannot be written on: it ends here, the game goes on unrecorded\n");
+    EXPECT_EQ(
+        said,
+        "kovrel : l'enregistrement ne peut plus être écrit : il s'arrête là, la partie continue sans être "
+        "enregistrée\n");
 
     const Recording whole = Parsed(Recorded().log);
     const Recording recording = Parsed(cut.log);
@@ -190,7 +192,7 @@ TEST(Recording, AGameReplaysInTheLanguageItWasPlayedIn) {
     Recording elsewhere = recording;
     elsewhere.header.language = "xx";
     EXPECT_EQ(PlayLogText(RecordingText(elsewhere)).summary,
-              "refused: no catalogue for the language xx (lang\\xx\\kovrel.mo)");
+              "refused: aucun catalogue pour la langue xx (lang\\xx\\kovrel.mo)");
 
     std::string version1 = WithLine(Recorded().log, 1, "kovrel-recording 1");
     version1.erase(version1.find("language fr\n"), 12);
@@ -230,9 +232,10 @@ TEST(Recording, ALogStopsShortOfTheLargestSize) {
         }
         recorder.Finish(0);
     }
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        "kovrel: the recording has reached its largest size: it ends here, the game goes on unrecorded\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kovrel : l'enregistrement a atteint sa plus grande taille : il s'arrête là, la partie "
+              "continue sans être "
+              "enregistrée\n");
     EXPECT_LE(log.size(), MaxRecordingBytes);
     EXPECT_GT(log.size(), MaxRecordingBytes - 100000);
     Recording recording;

@@ -205,19 +205,20 @@ const NamedCase NamedCases[] = {
      [](const fs::path& f) { std::ofstream(f) << "kovrel-recording 1\nprogram 3.0\n"; }, "", ""},
     {"AnEmptyFile", "game.kovrec", [](const fs::path& f) { std::ofstream{f}; }, "", ""},
     {"AnotherFile", "game.kovrec", [](const fs::path& f) { std::ofstream(f) << "mes notes\n"; },
-     "is there and is not a recording of Kovrel", "mes notes\n"},
+     "existe et n'est pas un enregistrement de Kovrel", "mes notes\n"},
     {"ALinkToARecording", "game.kovrec",
      [](const fs::path& f) {
          std::ofstream(f.string() + ".target") << "kovrel-recording 1\n";
          fs::create_symlink(f.string() + ".target", f);
      },
-     "is a symbolic link", "kovrel-recording 1\n"},
+     "est un lien symbolique", "kovrel-recording 1\n"},
     {"ALinkToNothing", "game.kovrec",
-     [](const fs::path& f) { fs::create_symlink(f.string() + ".target", f); }, "is a symbolic link", ""},
-    {"AFolder", "game.kovrec", [](const fs::path& f) { fs::create_directory(f); }, "is a folder", ""},
-    {"ANamedPipe", "game.kovrec", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "is not a plain file",
-     ""},
-    {"IntoAMissingFolder", "none/game.kovrec", [](const fs::path&) {}, "No such file or directory", ""},
+     [](const fs::path& f) { fs::create_symlink(f.string() + ".target", f); }, "est un lien symbolique", ""},
+    {"AFolder", "game.kovrec", [](const fs::path& f) { fs::create_directory(f); }, "est un dossier", ""},
+    {"ANamedPipe", "game.kovrec", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
+     "n'est pas un fichier ordinaire", ""},
+    {"IntoAMissingFolder", "none/game.kovrec", [](const fs::path&) {},
+     " : aucun fichier ou dossier de ce nom", ""},
 };
 
 class NamedRecording : public ::testing::TestWithParam<NamedCase> {};
@@ -242,7 +243,8 @@ TEST_P(NamedRecording, IsWrittenOnlyOverAnEarlierRecording) {
         // A second game may not take it while the first writes it.
         const RecordingFile second = OpenNamedRecording(file);
         EXPECT_EQ(second.fd, -1);
-        EXPECT_NE(second.problem.find("is being recorded by another game"), std::string::npos)
+        EXPECT_NE(second.problem.find("est en cours d'enregistrement par une autre partie"),
+                  std::string::npos)
             << second.problem;
         return;
     }

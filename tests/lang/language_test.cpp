@@ -103,9 +103,9 @@ TEST_F(LanguageFolder, WithoutAReadableCatalogueTheGameStaysFrench) {
     Put("lang/de/kovrel.mo", "nicht gut");
     PutEnglish();
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"es", "no catalogue for the language es (lang\\es\\kovrel.mo)"},
-        {"de", "lang\\de\\kovrel.mo: too short for a catalogue"},
-        {"../lang/en", "\"../lang/en\" is not the name of a language"},
+        {"es", "aucun catalogue pour la langue es (lang\\es\\kovrel.mo)"},
+        {"de", "lang\\de\\kovrel.mo : too short for a catalogue"},
+        {"../lang/en", "« ../lang/en » n'est pas le nom d'une langue"},
     };
     for (const auto& [code, says] : cases) {
         std::string error;

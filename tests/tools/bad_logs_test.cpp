@@ -36,8 +36,9 @@ struct BoundedRun {
 };
 
 // Runs the program with its arguments from the game folder, without a display, under a limit of
-// processor time; its output lands in folder.
-BoundedRun RunBounded(const std::vector<std::string>& arguments, const fs::path& folder) {
+// processor time, in the desktop's locale or the one given; its output lands in folder.
+BoundedRun RunBounded(const std::vector<std::string>& arguments, const fs::path& folder,
+                      const char* locale = nullptr) {
     const fs::path out = folder / "stdout", err = folder / "stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -45,6 +46,7 @@ BoundedRun RunBounded(const std::vector<std::string>& arguments, const fs::path&
         ::setrlimit(RLIMIT_CPU, &cpu);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        if (locale != nullptr) ::setenv("LC_ALL", locale, 1);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(KOVREL_GAME_DIR) != 0)
@@ -83,28 +85,29 @@ fs::path Written(const TempFolder& folder, const std::string& text) {
 }
 
 const BadLog BadLogCases[] = {
-    {"AFolder", [](const TempFolder& f) { return f.path; }, ": it is a folder"},
-    {"NoFile", [](const TempFolder& f) { return f.path / "none.kovrec"; }, ": No such file or directory"},
+    {"AFolder", [](const TempFolder& f) { return f.path; }, " : c'est un dossier"},
+    {"NoFile", [](const TempFolder& f) { return f.path / "none.kovrec"; },
+     " : aucun fichier ou dossier de ce nom"},
     {"AnEndlessDevice", [](const TempFolder&) { return fs::path("/dev/zero"); },
-     ": larger than any recording (over 32 MiB)"},
+     " : larger than any recording (over 32 MiB)"},
     {"AFileTooLarge", [](const TempFolder& f) { return Written(f, Header + std::string(40 << 20, '\n')); },
-     ": larger than any recording (over 32 MiB)"},
+     " : larger than any recording (over 32 MiB)"},
     {"AHugeStep", [](const TempFolder& f) { return Written(f, Header + "99999999999999 k 32\n"); },
-     ": line 7: more host calls than a game makes"},
+     " : line 7: more host calls than a game makes"},
     {"AClockThatOverflows",
      [](const TempFolder& f) { return Written(f, Header + "0 c 4294967295\n0 c 4294967295\n0 e 0\n"); },
-     ": line 8: the clock leaves its range"},
+     " : line 8: the clock leaves its range"},
     {"AFormatWordWithADigit",
      [](const TempFolder& f) { return Written(f, "kovrel-recordingX1\n" + Header.substr(19)); },
-     ": line 1: not a Kovrel recording"},
+     " : line 1: not a Kovrel recording"},
     {"ASeedWithoutAValue",
      [](const TempFolder& f) { return Written(f, "kovrel-recording 1\nprogram 3.0\nseed \ninputs\n"); },
-     ": line 3: seed has no value"},
+     " : line 3: seed has no value"},
     {"AHugeWord",
      [](const TempFolder& f) { return Written(f, Header + "1 k " + std::string(30 << 20, '7') + "\n"); },
-     ": line 7: '7777777777777777...' is not a number"},
+     " : line 7: '7777777777777777...' is not a number"},
     {"ControlBytes", [](const TempFolder& f) { return Written(f, Header + "1 k \x1b]0;x\x07\r\n"); },
-     ": line 7: '?]0;x?' is not a number"},
+     " : line 7: '?]0;x?' is not a number"},
 };
 
 class BadLogs : public ::testing::TestWithParam<BadLog> {};
@@ -120,7 +123,7 @@ TEST_P(BadLogs, EndBothProgramsInOneLine) {
         EXPECT_EQ(run.status, 2) << who << ": " << run.err.substr(0, 300);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
             << who << ": " << run.err.substr(0, 300);
-        EXPECT_EQ(run.err.rfind(who + ": ", 0), 0u) << run.err.substr(0, 300);
+        EXPECT_EQ(run.err.rfind(who + " : ", 0), 0u) << run.err.substr(0, 300);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << who << ": " << run.err.substr(0, 300);
         EXPECT_LT(run.err.size(), 300u) << who;
         EXPECT_TRUE(
@@ -132,6 +135,16 @@ TEST_P(BadLogs, EndBothProgramsInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, BadLogs, ::testing::ValuesIn(BadLogCases), CaseName);
+
+// The line is said in the desktop's language, the system's reason included.
+TEST(Replay, ABadLogIsSaidInTheDesktopsLanguage) {
+    TempFolder folder("bad-log-english");
+    const BoundedRun run =
+        RunBounded({Kovrel, "--replay", folder.path / "none.kovrec"}, folder.path, "en_GB.UTF-8");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "kovrel: cannot read " + (folder.path / "none.kovrec").string() + ": no such file or folder\n");
+}
 
 // Values that name nothing are wrong values, said before anything runs.
 TEST(Replay, EmptyValuesAreRefusedInOneLine) {

@@ -140,7 +140,7 @@ TEST_F(PlayTool, ExitStatusesTellARefusedLogACutOneAndADifference) {
     elsewhere.header.build = "0123456789abcdef";
     EXPECT_EQ(Play(RecordingText(elsewhere), "--check"), 5);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("kovrel-replay: refused: this recording comes from another build"), std::string::npos)
+    EXPECT_NE(err.find("kovrel-replay : refusé : this recording comes from another build"), std::string::npos)
         << err;
     EXPECT_EQ(Play(RecordingText(elsewhere), "--check --any-build"), 0) << err;
 

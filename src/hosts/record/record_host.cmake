@@ -2,7 +2,7 @@
 # the program's version, the build id (a digest of the game's sources) and the data files' names.
 # Included from src/CMakeLists.txt.
 
-kovrel_layer(record_host FOLDERS hosts/record USES pc)
+kovrel_layer(record_host FOLDERS hosts/record USES pc lang)
 
 set(game_source_folders platform lang records ui battlefield ballistics screens turns game settings)
 set(game_sources "")

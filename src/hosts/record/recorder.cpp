@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "hosts/record/call_input.h"
+#include "lang/lang.h"
 
 #include "platform/dos.h"
 #include "platform/random.h"
@@ -67,8 +68,12 @@ void RecordingHost::Flush() {
         const bool full = written_ + pending_.size() > MaxRecordingBytes;
         if (full || !write_(pending_)) {
             failed_ = true;
-            std::fprintf(stderr, "kovrel: the recording %s: it ends here, the game goes on unrecorded\n",
-                         full ? "has reached its largest size" : "cannot be written on");
+            const std::string why = full ? TrUtf8("l'enregistrement a atteint sa plus grande taille")
+                                         : TrUtf8("l'enregistrement ne peut plus être écrit");
+            std::fprintf(
+                stderr, "%s\n",
+                TrUtf8("%s : %s : il s'arrête là, la partie continue sans être enregistrée", "kovrel", why)
+                    .c_str());
         }
         written_ += pending_.size();
     }

@@ -1,5 +1,4 @@
 #include "hosts/record/recordings_folder.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +14,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "lang/lang.h"
 
 namespace kovrel {
 
@@ -57,8 +58,9 @@ fs::path DatedPath(const fs::path& folder, const std::string& date, int number) 
     return folder / (date + (number > 1 ? "-" + std::to_string(number) : "") + RecordingExtension);
 }
 
+// what is a text with one %s, the path.
 std::string Failure(const char* what, const fs::path& path, int error) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+    return TrUtf8("%s : %s", TrUtf8(what, path.string()), SystemErrorText(error));
 }
 
 // The file at path is still the one open as fd (no clean-up removed it before fd was locked).
@@ -154,12 +156,13 @@ RecordingFile CreateDatedRecording(const fs::path& folder, std::time_t when) {
         const fs::path path = DatedPath(folder, date, number);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return Refused(path, Failure("cannot create", path, errno));
+        if (fd < 0) return Refused(path, Failure(TrLater("impossible de créer %s"), path, errno));
         // A clean-up holds a lock only for a moment; if it removed the file meanwhile, take another.
         if (LockForWriting(fd, true) && StillThere(fd, path)) return Opened(fd, path);
         ::close(fd);
     }
-    return Refused(folder, "too many recordings begun in one second in " + folder.string());
+    return Refused(folder,
+                   TrUtf8("trop d'enregistrements commencés dans la même seconde dans %s", folder.string()));
 }
 
 void KeepLatestRecordings(const fs::path& folder, int keep) {
@@ -187,26 +190,28 @@ RecordingFile OpenNamedRecording(const fs::path& path) {
     if (created >= 0) {
         if (LockForWriting(created, false)) return Opened(created, path);
         ::close(created);
-        return Refused(path, path.string() + " is being recorded by another game");
+        return Refused(path, TrUtf8("%s est en cours d'enregistrement par une autre partie", path.string()));
     }
-    if (errno != EEXIST) return Refused(path, Failure("cannot create", path, errno));
+    if (errno != EEXIST) return Refused(path, Failure(TrLater("impossible de créer %s"), path, errno));
     // Something is there. O_NONBLOCK: a named pipe is refused rather than waited on.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP) return Refused(path, path.string() + " is a symbolic link: it is not followed");
-        if (errno == EISDIR) return Refused(path, path.string() + " is a folder");
-        return Refused(path, Failure("cannot write", path, errno));
+        if (errno == ELOOP)
+            return Refused(path, TrUtf8("%s est un lien symbolique : il n'est pas suivi", path.string()));
+        if (errno == EISDIR) return Refused(path, TrUtf8("%s est un dossier", path.string()));
+        return Refused(path, Failure(TrLater("impossible d'écrire dans %s"), path, errno));
     }
     struct stat status {};
     std::string why;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        why = path.string() + " is not a plain file";
+        why = TrUtf8("%s n'est pas un fichier ordinaire", path.string());
     else if (!MayWriteOver(fd))
-        why = path.string() + " is there and is not a recording of Kovrel: it is left as it is";
+        why = TrUtf8("%s existe et n'est pas un enregistrement de Kovrel : il est laissé tel quel",
+                     path.string());
     else if (!LockForWriting(fd, false))
-        why = path.string() + " is being recorded by another game";
+        why = TrUtf8("%s est en cours d'enregistrement par une autre partie", path.string());
     else if (::ftruncate(fd, 0) != 0)
-        why = Failure("cannot write", path, errno);
+        why = Failure(TrLater("impossible d'écrire dans %s"), path, errno);
     if (why.empty()) return Opened(fd, path);
     ::close(fd);
     return Refused(path, why);

@@ -13,6 +13,7 @@
 
 #include "hosts/record/recorder.h"
 #include "hosts/record/recordings_folder.h"
+#include "lang/lang.h"
 #include "platform/random.h"
 
 namespace kovrel {
@@ -28,13 +29,14 @@ RecordingFile OpenRecording(const fs::path& named) {
     const fs::path folder = RecordingsFolder();
     RecordingFile file;
     if (folder.empty()) {
-        file.problem = "neither XDG_DATA_HOME nor HOME is set";
+        file.problem = TrUtf8("ni XDG_DATA_HOME ni HOME n'est défini");
         return file;
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        file.problem = "cannot make the folder " + folder.string() + ": " + ec.message();
+        file.problem =
+            TrUtf8("impossible de créer le dossier %s : %s", folder.string(), SystemErrorText(ec.value()));
         return file;
     }
     file = CreateDatedRecording(folder, std::time(nullptr));
@@ -46,11 +48,11 @@ RecordingFile OpenRecording(const fs::path& named) {
 bool ReadLogFile(const fs::path& path, std::string& text, std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = SystemErrorText(errno);
         return false;
     }
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) reason = "it is a folder";
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) reason = SystemErrorText(EISDIR);
     if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > MaxRecordingBytes)
         reason = LargerThanAnyRecording();
     constexpr std::size_t Chunk = 1 << 16;
@@ -59,12 +61,16 @@ bool ReadLogFile(const fs::path& path, std::string& text, std::string& reason) {
         text.resize(had + Chunk);
         const ssize_t n = ::read(fd, text.data() + had, Chunk);
         text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0 && errno != EINTR) reason = std::strerror(errno);
+        if (n < 0 && errno != EINTR) reason = SystemErrorText(errno);
         if (n == 0) break;
     }
     if (reason.empty() && text.size() > MaxRecordingBytes) reason = LargerThanAnyRecording();
     ::close(fd);
     return reason.empty();
+}
+
+void Say(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 } // namespace
@@ -73,21 +79,21 @@ LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool a
                         Recording& recording) {
     std::string text, problem;
     if (!ReadLogFile(path, text, problem)) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", who, path.c_str(), problem.c_str());
+        Say(TrUtf8("%s : impossible de lire %s : %s", who, path.string(), problem));
         return LogLoaded::Unreadable;
     }
     std::string error;
     if (!ReadRecording(text, recording, error)) {
-        std::fprintf(stderr, "%s: %s: %s\n", who, path.c_str(), error.c_str());
+        Say(TrUtf8("%s : %s : %s", who, path.string(), error));
         return LogLoaded::Unreadable;
     }
     const std::string reason = RefusalReason(recording.header, ThisBuild(dataFolder), false);
     if (reason.empty()) return LogLoaded::Ready;
     if (anyBuild) {
-        std::fprintf(stderr, "%s: note: %s; replayed all the same (--any-build)\n", who, reason.c_str());
+        Say(TrUtf8("%s : remarque : %s ; rejoué malgré tout (--any-build)", who, reason));
         return LogLoaded::Ready;
     }
-    std::fprintf(stderr, "%s: refused: %s\n", who, reason.c_str());
+    Say(TrUtf8("%s : refusé : %s", who, reason));
     return LogLoaded::Refused;
 }
 
@@ -95,7 +101,7 @@ int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder
                     const std::function<int()>& program) {
     const RecordingFile log = OpenRecording(file);
     if (log.fd < 0) {
-        std::fprintf(stderr, "kovrel: no recording of this game: %s\n", log.problem.c_str());
+        Say(TrUtf8("%s : pas d'enregistrement de cette partie : %s", "kovrel", log.problem));
         SetFixedSeed(true, start.seed);
         return RunOnHost(host, program);
     }

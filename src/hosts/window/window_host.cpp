@@ -13,6 +13,7 @@
 
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
+#include "lang/lang.h"
 #include "platform/at.h"
 #include "platform/cp437.h"
 #include "platform/digest.h"
@@ -160,8 +161,10 @@ bool WindowHost::Open(const WindowSettings& settings) {
     // to itself SDL would open a hidden OpenGL window at start to decide.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
-        std::fprintf(stderr, "kovrel: no display to open the window on (%s)\n",
-                     SDL_WasInit(SDL_INIT_VIDEO) != 0 ? "no desktop found" : SDL_GetError());
+        const std::string why =
+            SDL_WasInit(SDL_INIT_VIDEO) != 0 ? TrUtf8("aucun bureau trouvé") : SDL_GetError();
+        std::fprintf(stderr, "%s\n",
+                     TrUtf8("%s : pas d'écran où ouvrir la fenêtre (%s)", "kovrel", why).c_str());
         Close();
         return false;
     }
@@ -170,7 +173,9 @@ bool WindowHost::Open(const WindowSettings& settings) {
     window = SDL_CreateWindow("Kovrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                               ScreenHeight * scale, flags);
     if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
-        std::fprintf(stderr, "kovrel: cannot open the window (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "%s\n",
+                     TrUtf8("%s : impossible d'ouvrir la fenêtre (%s)", "kovrel", std::string(SDL_GetError()))
+                         .c_str());
         Close();
         return false;
     }
