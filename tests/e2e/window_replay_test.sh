@@ -76,7 +76,7 @@ sed -i "s/^data 0$/data $this_data/" "$work/game.kovrec"
 
 replay "$work/game.kovrec" typing
 [ "$status" = 0 ] || fail "stopped with Esc, kovrel ended with status $status"
-grep -q "kovrel: the replay was stopped at index" "$work/out" || fail "Esc did not stop the replay: $(tail -n 1 "$work/out"; cat "$work/err")"
+grep -q "kovrel: le rejeu a été arrêté à l'indice" "$work/out" || fail "Esc did not stop the replay: $(tail -n 1 "$work/out"; cat "$work/err")"
 echo "ok: keys typed at the window are kept from the game, Esc stops the replay"
 # The title says where the recorded game stands, and that Esc is the one key of a replay.
 case $title in
@@ -99,7 +99,7 @@ done
 xdotool key --window "$window" Escape 2>/dev/null
 wait "$kovrel_pid"
 kovrel_pid=
-grep -q "kovrel: the replay was stopped at index [0-9]*, wait point 'title'" "$work/out" ||
+grep -q "kovrel: le rejeu a été arrêté à l'indice [0-9]*, point d'attente « title »" "$work/out" ||
     fail "Esc on the title did not stop the replay there: $(head -n 1 "$work/out")"
 [ "$(wc -l <"$work/out")" = 1 ] || fail "stopped on the title, the replay wrote more than its line: $(head -n 3 "$work/out")"
 echo "ok: stopped on the title, the replay writes its one line"
@@ -109,6 +109,6 @@ echo "ok: stopped on the title, the replay writes its one line"
 sed 's|^\([0-9]*\)/[0-9]* |\1 |' "$work/game.kovrec" >"$work/unhurried.kovrec"
 replay "$work/unhurried.kovrec"
 [ "$status" = 0 ] || fail "a whole replay ended with status $status"
-grep -q "kovrel: the replay ended as recorded" "$work/out" || fail "the replay did not end as recorded: $(tail -n 1 "$work/out")"
+grep -q "kovrel: le rejeu a pris fin comme enregistré" "$work/out" || fail "the replay did not end as recorded: $(tail -n 1 "$work/out")"
 echo "ok: the whole replay ends as recorded"
 echo "PASS"

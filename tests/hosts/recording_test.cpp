@@ -107,7 +107,7 @@ TEST(Recording, AChangedKeyIsCaughtAtTheFirstWaitPointItChanges) {
     const PlayedRun played = PlayLogText(RecordingText(recording));
     EXPECT_EQ(played.report.end, PlaybackEnd::Differs) << played.summary;
     EXPECT_EQ(played.report.index, NextWaitPointAfter(recording, second)) << played.summary;
-    EXPECT_NE(played.summary.find("first difference at index " + std::to_string(played.report.index)),
+    EXPECT_NE(played.summary.find("première différence à l'indice " + std::to_string(played.report.index)),
               std::string::npos);
 
     // Without --check the replay goes on with what the log holds.
@@ -134,9 +134,9 @@ TEST(Recording, ALogCutShortReplaysToItsEndAndSaysSo) {
         const PlayedRun played = PlayLogText(cut);
         EXPECT_EQ(played.report.end, PlaybackEnd::CutShort) << played.summary;
         EXPECT_GT(played.report.index, recording.entries.back().index);
-        EXPECT_NE(
-            played.summary.find("cut short after index " + std::to_string(recording.entries.back().index)),
-            std::string::npos)
+        EXPECT_NE(played.summary.find("l'enregistrement s'interrompt après l'indice " +
+                                      std::to_string(recording.entries.back().index)),
+                  std::string::npos)
             << played.summary;
     }
 }
@@ -181,7 +181,10 @@ TEST(Recording, AGameReplaysInTheLanguageItWasPlayedIn) {
     ASSERT_EQ(run.status, 0);
     const Recording recording = Parsed(run.log);
     EXPECT_EQ(recording.header.language, "en");
-    EXPECT_EQ(PlayLogText(run.log).report.end, PlaybackEnd::AsRecorded);
+    const PlayedRun played = PlayLogText(run.log);
+    EXPECT_EQ(played.report.end, PlaybackEnd::AsRecorded);
+    // What the replay says at its end is said in the game's language too.
+    EXPECT_EQ(played.summary.rfind("the replay ended as recorded: index ", 0), 0u) << played.summary;
 
     Recording inFrench = recording;
     inFrench.header.language = "fr";
@@ -385,8 +388,8 @@ TEST(Recording, AReplayTakesNoInputFromItsHostButEsc) {
     const PlayedRun stopped = PlayLogText(Recorded().log, true, &escaping);
     EXPECT_EQ(stopped.report.end, PlaybackEnd::Stopped) << stopped.summary;
     EXPECT_LT(stopped.report.index, played.report.index);
-    EXPECT_EQ(stopped.summary.find("the replay was stopped at index " + std::to_string(stopped.report.index)),
-              0u)
+    EXPECT_EQ(
+        stopped.summary.find("le rejeu a été arrêté à l'indice " + std::to_string(stopped.report.index)), 0u)
         << stopped.summary;
 }
 

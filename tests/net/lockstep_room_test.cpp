@@ -86,7 +86,7 @@ TEST(LockstepWholeGame, TwoMachinesAndTheRefereePlayOneGame) {
     const Hashes bruno = HashesOf(room.machines[1]);
     EXPECT_GT(bruno.size(), referee.size() / 2);
     EXPECT_EQ(bruno, FirstOf(referee, bruno.size()));
-    EXPECT_TRUE(ReplayChecked(room.referee).starts_with("the replay ended as recorded"))
+    EXPECT_TRUE(ReplayChecked(room.referee).starts_with("le rejeu a pris fin comme enregistré"))
         << ReplayChecked(room.referee);
 }
 

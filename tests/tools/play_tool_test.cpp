@@ -130,7 +130,7 @@ Pixels Rows(const Pixels& picture, int top, int count) {
 TEST_F(PlayTool, TheLogReplaysToItsEndAndSaysWhere) {
     const RecordedRun recorded = RecordTitleToMenu(root);
     EXPECT_EQ(Play(recorded.log, "--check"), 0) << err;
-    EXPECT_NE(out.find("the replay ended as recorded: index"), std::string::npos) << out;
+    EXPECT_NE(out.find("le rejeu a pris fin comme enregistré : indice"), std::string::npos) << out;
     EXPECT_EQ(err, "");
 }
 
@@ -145,13 +145,13 @@ TEST_F(PlayTool, ExitStatusesTellARefusedLogACutOneAndADifference) {
     EXPECT_EQ(Play(RecordingText(elsewhere), "--check --any-build"), 0) << err;
 
     EXPECT_EQ(Play(recorded.log.substr(0, recorded.log.size() - 12), "--check"), 3) << err;
-    EXPECT_NE(out.find("cut short"), std::string::npos) << out;
+    EXPECT_NE(out.find("s'interrompt après l'indice"), std::string::npos) << out;
 
     Recording changed = Parsed(recorded.log);
     for (RecordedEntry& entry : changed.entries)
         if (entry.kind == EntryKind::Character && entry.a == 27) entry.a = 'a'; // the main menu's Esc
     EXPECT_EQ(Play(RecordingText(changed), "--check"), 6);
-    EXPECT_NE(out.find("first difference at index"), std::string::npos) << out;
+    EXPECT_NE(out.find("première différence à l'indice"), std::string::npos) << out;
 
     EXPECT_EQ(Play("not a log\n"), 2);
     EXPECT_NE(err.find("line 1: not a Kovrel recording"), std::string::npos) << err;
@@ -162,7 +162,7 @@ TEST_F(PlayTool, ExitStatusesTellARefusedLogACutOneAndADifference) {
 TEST_F(PlayTool, AClipNotWrittenOrEmptyIsAFailure) {
     const RecordedRun recorded = RecordTitleToMenu(root);
     EXPECT_EQ(Play(recorded.log, "--gif /dev/full"), 7); // a disk that is full
-    EXPECT_NE(out.find("the replay ended as recorded"), std::string::npos) << out;
+    EXPECT_NE(out.find("le rejeu a pris fin comme enregistré"), std::string::npos) << out;
     EXPECT_EQ(err, "kovrel-replay: the clip could not be written whole\n");
     EXPECT_EQ(Play(recorded.log, "--gif '" + (root / "clip.gif").string() + "' --from nonesuch"), 7);
     EXPECT_EQ(err, "kovrel-replay: the clip is empty: no wait point's label begins with 'nonesuch'\n");

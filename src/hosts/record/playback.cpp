@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hosts/record/call_input.h"
+#include "lang/lang.h"
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -16,16 +17,15 @@ constexpr std::uint32_t StandingSpellMs = 100;
 
 // An entry the replay passed by without taking: the recorded game made another call there.
 std::string Missed(const RecordedEntry& entry) {
-    const std::string at = " at index " + std::to_string(entry.index) + ", the replay does not";
     switch (entry.kind) {
-    case EntryKind::Clock: return "the recorded game read the clock" + at;
-    case EntryKind::Hash: return "the recorded game stood at a wait point" + at;
-    default: return "the recorded game took input" + at;
+    case EntryKind::Clock:
+        return TrUtf8("la partie enregistrée a lu l'horloge à l'indice %s, le rejeu non", entry.index);
+    case EntryKind::Hash:
+        return TrUtf8("la partie enregistrée s'est tenue à un point d'attente à l'indice %s, le rejeu non",
+                      entry.index);
+    default:
+        return TrUtf8("la partie enregistrée a reçu une entrée à l'indice %s, le rejeu non", entry.index);
     }
-}
-
-std::string Quoted(std::string_view cp437) {
-    return "'" + Utf8FromCp437(cp437) + "'";
 }
 
 } // namespace
@@ -49,8 +49,9 @@ void PlaybackHost::Begin() {
     const RecordedEntry* entry = Next();
     if (entry == nullptr) return;
     if (entry->kind == EntryKind::End && calls_ > entry->index)
-        Stop(PlaybackEnd::Differs, "the recorded game ended after " + std::to_string(entry->index) +
-                                       " host calls, the replay goes on");
+        Stop(PlaybackEnd::Differs,
+             TrUtf8("la partie enregistrée a pris fin après %s appels à l'hôte, le rejeu continue",
+                    entry->index));
     if (entry->index < calls_) Stop(PlaybackEnd::Differs, Missed(*entry), entry->index);
 }
 
@@ -90,7 +91,8 @@ void PlaybackHost::Deliver() {
 void PlaybackHost::CheckState(std::string_view label) {
     if (StateHash(label) != expectedHash_)
         Stop(PlaybackEnd::Differs,
-             "the screen or the records at wait point " + Quoted(label) + " differ from the recording");
+             TrUtf8("l'écran ou l'état du jeu au point d'attente « %s » diffère de l'enregistrement",
+                    Utf8FromCp437(label)));
 }
 
 // The recorded game stood at the wait points before the next entry for so long: the first of them
@@ -148,8 +150,8 @@ void PlaybackHost::FlightStep() {
 std::uint32_t PlaybackHost::Milliseconds() {
     Begin();
     if (!NextAt(EntryKind::Clock))
-        Stop(PlaybackEnd::Differs, "the replay reads the clock at index " + std::to_string(calls_) +
-                                       ", the recorded game does not");
+        Stop(PlaybackEnd::Differs,
+             TrUtf8("le rejeu lit l'horloge à l'indice %s, la partie enregistrée non", calls_));
     lastClock_ = static_cast<std::uint32_t>(recording_.entries[next_++].a);
     return lastClock_;
 }
@@ -191,8 +193,9 @@ PlaybackReport PlaybackHost::Finish(int status) {
         report_.end = PlaybackEnd::AsRecorded;
     } else {
         report_.end = PlaybackEnd::Differs;
-        report_.difference = "the replay ended after " + std::to_string(calls_) + " host calls with status " +
-                             std::to_string(status) + ", the recorded game did not";
+        report_.difference = TrUtf8(
+            "le rejeu a pris fin après %s appels à l'hôte avec le statut %s, la partie enregistrée non",
+            calls_, status);
     }
     return report_;
 }
@@ -205,22 +208,23 @@ PlaybackReport RunPlayback(const Recording& recording, Host& inner, const Playba
 }
 
 std::string PlaybackSummary(const PlaybackReport& report, const Recording& recording) {
-    const std::string at = "index " + std::to_string(report.index);
-    const std::string where = report.label.empty() ? at : at + ", wait point " + Quoted(report.label);
+    const std::string where = report.label.empty() ? TrUtf8("l'indice %s", report.index)
+                                                   : TrUtf8("l'indice %s, point d'attente « %s »",
+                                                            report.index, Utf8FromCp437(report.label));
     switch (report.end) {
     case PlaybackEnd::AsRecorded:
-        return "the replay ended as recorded: " + at + ", " + std::to_string(report.waitPoints) +
-               " wait points, exit status " + std::to_string(report.status);
+        return TrUtf8(
+            "le rejeu a pris fin comme enregistré : indice %s, %s points d'attente, statut de sortie %s",
+            report.index, report.waitPoints, report.status);
     case PlaybackEnd::CutShort:
-        return "the log is cut short after index " +
-               std::to_string(recording.entries.empty() ? 0 : recording.entries.back().index) +
-               ": replayed to its end, stopped at " + where;
+        return TrUtf8("l'enregistrement s'interrompt après l'indice %s : rejoué jusqu'au bout, arrêté à %s",
+                      recording.entries.empty() ? 0 : recording.entries.back().index, where);
     case PlaybackEnd::Differs:
-        return "first difference at index " + std::to_string(report.index) + ": " + report.difference;
-    case PlaybackEnd::Stopped: return "the replay was stopped at " + where;
+        return TrUtf8("première différence à l'indice %s : %s", report.index, report.difference);
+    case PlaybackEnd::Stopped: return TrUtf8("le rejeu a été arrêté à %s", where);
     case PlaybackEnd::Running: break;
     }
-    return "the replay has not ended";
+    return TrUtf8("le rejeu n'a pas pris fin");
 }
 
 void HeadlessHost::Pass(std::uint64_t ticks) {
