@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "lang/lang.h"
+
 namespace kovrel {
 
 namespace {
@@ -18,15 +20,15 @@ struct Unreadable {
 class Words {
   public:
     explicit Words(std::string_view bytes) : bytes_(bytes) {
-        if (bytes.size() < HeaderSize) throw Unreadable{"too short for a catalogue"};
+        if (bytes.size() < HeaderSize) throw Unreadable{TrUtf8("trop court pour un catalogue")};
         if (Raw(0) == Magic) return;
         swapped_ = true;
-        if (Raw(0) != Magic) throw Unreadable{"not a compiled catalogue"};
+        if (Raw(0) != Magic) throw Unreadable{TrUtf8("ce n'est pas un catalogue compilé")};
     }
 
     std::uint32_t At(std::size_t offset) const {
         if (offset > bytes_.size() || bytes_.size() - offset < 4)
-            throw Unreadable{"a table runs past the end"};
+            throw Unreadable{TrUtf8("une table déborde de la fin du fichier")};
         return Raw(offset);
     }
 
@@ -34,7 +36,7 @@ class Words {
     std::string_view String(std::size_t entry) const {
         const std::size_t length = At(entry), start = At(entry + 4);
         if (start > bytes_.size() || bytes_.size() - start < length)
-            throw Unreadable{"a text runs past the end"};
+            throw Unreadable{TrUtf8("un texte déborde de la fin du fichier")};
         return bytes_.substr(start, length);
     }
 
@@ -77,18 +79,19 @@ std::string_view FirstForm(std::string_view text) {
 
 void Read(std::string_view bytes, Catalogue& catalogue) {
     const Words words(bytes);
-    if (words.At(4) >> 16 != 0) throw Unreadable{"a catalogue revision this reader does not know"};
+    if (words.At(4) >> 16 != 0)
+        throw Unreadable{TrUtf8("une révision de catalogue que ce lecteur ne connaît pas")};
     const std::uint32_t count = words.At(8);
     const std::size_t originals = words.At(12), translations = words.At(16);
     for (const std::size_t table : {originals, translations})
         if (table > bytes.size() || (bytes.size() - table) / 8 < count)
-            throw Unreadable{"a table runs past the end"};
+            throw Unreadable{TrUtf8("une table déborde de la fin du fichier")};
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::string_view original = words.String(originals + 8 * std::size_t{i});
         const std::string_view translation = words.String(translations + 8 * std::size_t{i});
         if (original.empty()) {
             if (!Utf8Charset(translation))
-                throw Unreadable{"a catalogue in another character set than UTF-8"};
+                throw Unreadable{TrUtf8("un catalogue dans un autre jeu de caractères qu'UTF-8")};
             continue;
         }
         const std::string_view first = FirstForm(translation);

@@ -83,20 +83,23 @@ const std::string Good = MoImage(Pairs);
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, CatalogueDamage,
     ::testing::Values(
-        DamageCase{"Empty", "", "too short for a catalogue"},
-        DamageCase{"CutInItsHeader", Good.substr(0, 20), "too short for a catalogue"},
-        DamageCase{"NotAMoFile", "kovrel-recording 2\ninputs\n....", "not a compiled catalogue"},
+        DamageCase{"Empty", "", "trop court pour un catalogue"},
+        DamageCase{"CutInItsHeader", Good.substr(0, 20), "trop court pour un catalogue"},
+        DamageCase{"NotAMoFile", "kovrel-recording 2\ninputs\n....", "ce n'est pas un catalogue compilé"},
         DamageCase{"ALaterRevision", WithWord(Good, 4, 0x00010000),
-                   "a catalogue revision this reader does not know"},
-        DamageCase{"MoreTextsThanItHolds", WithWord(Good, 8, 0x40000000), "a table runs past the end"},
-        DamageCase{"ATablePastTheEnd", WithWord(Good, 16, 0xfffffff0), "a table runs past the end"},
-        DamageCase{"ATextPastTheEnd", WithWord(Good, 40, 0xfffffff0), "a text runs past the end"},
+                   "une révision de catalogue que ce lecteur ne connaît pas"},
+        DamageCase{"MoreTextsThanItHolds", WithWord(Good, 8, 0x40000000),
+                   "une table déborde de la fin du fichier"},
+        DamageCase{"ATablePastTheEnd", WithWord(Good, 16, 0xfffffff0),
+                   "une table déborde de la fin du fichier"},
+        DamageCase{"ATextPastTheEnd", WithWord(Good, 40, 0xfffffff0),
+                   "un texte déborde de la fin du fichier"},
         DamageCase{"ALengthPastTheEnd", WithWord(Good, 36, static_cast<std::uint32_t>(Good.size())),
-                   "a text runs past the end"},
-        DamageCase{"CutShort", Good.substr(0, Good.size() - 3), "a text runs past the end"},
+                   "un texte déborde de la fin du fichier"},
+        DamageCase{"CutShort", Good.substr(0, Good.size() - 3), "un texte déborde de la fin du fichier"},
         DamageCase{"AnotherCharacterSet",
                    MoImage({{"", "Content-Type: text/plain; charset=ISO-8859-1\n"}, {"Oui", "Yes"}}),
-                   "a catalogue in another character set than UTF-8"}),
+                   "un catalogue dans un autre jeu de caractères qu'UTF-8"}),
     CaseName);
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(LanguageFolder, WithoutAReadableCatalogueTheGameStaysFrench) {
     PutEnglish();
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"es", "aucun catalogue pour la langue es (lang\\es\\kovrel.mo)"},
-        {"de", "lang\\de\\kovrel.mo : too short for a catalogue"},
+        {"de", "lang\\de\\kovrel.mo : trop court pour un catalogue"},
         {"../lang/en", "« ../lang/en » n'est pas le nom d'une langue"},
     };
     for (const auto& [code, says] : cases) {
