@@ -5,41 +5,15 @@ to the window SPEAKER, watches both windows (DISPLAY from the environment; the t
 covering each other) until each has changed, and prints one line per key with the milliseconds each
 took from the key, then the median and the worst of the difference.
 Usage: key_latency.py SPEAKER_WINDOW LISTENER_WINDOW COUNT KEY OPPOSITE_KEY"""
-import ctypes, statistics, subprocess, sys, time
+import statistics, subprocess, sys, time
 
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XGetImage.restype = ctypes.c_void_p
-x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x.XDestroyImage.argtypes = [ctypes.c_void_p]
-ZPixmap = 2
-AllPlanes = 0xFFFFFFFF
-
-
-class XImage(ctypes.Structure):  # the leading fields of Xlib's XImage
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-def picture(display, window):
-    image = x.XGetImage(display, window, 0, 0, 640, 480, AllPlanes, ZPixmap)
-    if not image:
-        return b""
-    header = XImage.from_address(image)
-    data = ctypes.string_at(header.data, header.bytes_per_line * header.height)
-    x.XDestroyImage(image)
-    return data
+from x_picture import open_display, picture
 
 
 def main():
     speaker, listener, count, key, opposite = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), \
         sys.argv[4], sys.argv[5]
-    display = x.XOpenDisplay(None)
+    display = open_display()
     if not display:
         sys.exit("key_latency.py: no display")
     differences = []

@@ -3,7 +3,8 @@
 // the relay as it is and with every message to a machine held 150 ms (its --delay), beside the time
 // from the key to its effect on its own page. Prints the figures; asserts nothing.
 // Then a desktop program (kovrel --host, under a private X server) whose keys a page follows: the time
-// from xdotool's key to its effect on the page's canvas, the desktop's own time to its screen included.
+// from xdotool's key to its effect on the desktop's own screen and on the page's canvas, both on the
+// wall's clock, and how much later the page shows it than the desktop.
 // Last, with a recording, a page that arrives LATE seconds (40 unless said) into that game, which
 // kovrel-relay-load plays in a room in real time: how many times faster than the game it catches up.
 // Usage: node tests/web/network_figures.mjs [SITE] [GAME_DIR] [RECORDING [LATE]]
@@ -108,6 +109,17 @@ async function measureOn(relay, delay, machines) {
 
 // ---- A desktop program's keys, on a page ----
 
+const tools = resolve(import.meta.dirname, "../../tools");
+
+// What to add to a page's performance.timeOrigin + performance.now() for the wall's clock (Date.now),
+// which another program of this machine reads too: the two may differ by a few milliseconds.
+function wallClockOffset() {
+    const offsets = [];
+    for (let i = 0; i < 1000; ++i) offsets.push(Date.now() - (performance.timeOrigin + performance.now()));
+    offsets.sort((a, b) => a - b);
+    return offsets[offsets.length >> 1] + 0.5; // Date.now() counts whole milliseconds
+}
+
 const xdotool = (display, ...options) =>
     promisify(execFile)("xdotool", options, { env: { ...process.env, DISPLAY: display } }).then(({ stdout }) => stdout.trim());
 
@@ -136,16 +148,29 @@ async function measureDesktop() {
             await new Promise((done) => setTimeout(done, 50));
         }
         await page.page.waitForFunction(() => kovrel.dump().length > 0, { timeout: Timeout });
-        const seen = [];
-        for (let i = 0; i < Keys; ++i) {
-            const before = await page.page.evaluate(() => window.painted.length);
-            const key = performance.timeOrigin + performance.now();
-            await xdotool(display, "key", "--window", window, i % 2 ? "Up" : "Down");
-            await page.page.waitForFunction((n) => window.painted.length > n, { timeout: Timeout }, before);
-            await new Promise((done) => setTimeout(done, 100)); // both machines still again
-            seen.push((await page.page.evaluate(() => window.painted)).find((t) => t > key) - key);
+        // The desktop's own screen, watched by tools/key_seen.py on the wall's clock, and the page's
+        // canvas, its times set on that clock too: how much later the page shows a key than the desktop.
+        const offset = await page.page.evaluate(wallClockOffset);
+        const typing = spawn(join(tools, "key_seen.py"), [window], { env: { ...process.env, DISPLAY: display }, stdio: ["pipe", "pipe", "inherit"] });
+        const answers = createInterface({ input: typing.stdout })[Symbol.asyncIterator]();
+        const seen = [], own = [], later = [];
+        try {
+            for (let i = 0; i < Keys; ++i) {
+                const before = await page.page.evaluate(() => window.painted.length);
+                typing.stdin.write(`${i % 2 ? "Up" : "Down"}\n`);
+                const [key, , shown] = (await answers.next()).value.split(" ").map(Number);
+                if (shown < 0) throw new Error(`key ${i + 1} did not change the desktop's screen`);
+                await page.page.waitForFunction((n) => window.painted.length > n, { timeout: Timeout }, before);
+                await new Promise((done) => setTimeout(done, 100)); // both machines still again
+                const painted = (await page.page.evaluate(() => window.painted)).map((t) => t + offset).find((t) => t > key);
+                seen.push(painted - key);
+                own.push(shown - key);
+                later.push(painted - shown);
+            }
+        } finally {
+            typing.stdin.end();
         }
-        return seen;
+        return { seen, own, later };
     } finally {
         for (const { stop } of machines) await stop();
         desktop.kill("SIGKILL");
@@ -207,7 +232,10 @@ if (!process.env.KOVREL_CATCH_UP_ONLY) {
     console.log(`a key to its effect on another page, on one machine: ${text(plain.seen)}`);
     const delayed = await measure(150);
     console.log(`the same through a relay that holds every message 150 ms, beyond those 150 ms: ${text(delayed.seen)}`);
-    console.log(`a key on a desktop program (xdotool) to its effect on a page, on one machine: ${text(await measureDesktop())}`);
+    const desktop = await measureDesktop();
+    console.log(`a key on a desktop program (xdotool) to its effect on its own screen: ${text(desktop.own)}`);
+    console.log(`the same key to its effect on a page, on one machine: ${text(desktop.seen)}`);
+    console.log(`the page later than the desktop's own screen by: ${text(desktop.later)}`);
 }
 if (process.argv[4]) {
     const { played, took, page } = await measureCatchUp(resolve(process.argv[4]), Number(process.argv[5] || 40));
