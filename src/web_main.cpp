@@ -47,7 +47,7 @@ void ReadLanguage(int argc, char** argv) {
         if (std::string_view(argv[i]) != "--lang") continue;
         std::string error;
         if (!SetLanguage(argv[i + 1], error))
-            std::fprintf(stderr, "kovrel: %s; the game is in French\n", error.c_str());
+            std::fprintf(stderr, "%s\n", TrUtf8("%s : %s ; le jeu est en français", "kovrel", error).c_str());
     }
 }
 

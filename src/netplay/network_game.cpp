@@ -13,7 +13,7 @@
 
 #include "game/startup.h"
 #include "hosts/record/recorder.h"
-#include "hosts/record/recordings_folder.h"
+#include "hosts/record/session.h"
 #include "lang/lang.h"
 #include "net/kept_log.h"
 #include "platform/machine.h"
@@ -115,7 +115,9 @@ void SaveToken(const std::string& code, const std::string& token) {
     if (fd < 0) return;
     const std::string line = token + "\n";
     if (::fchmod(fd, 0600) != 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        std::fprintf(stderr, "kovrel: the seat's token cannot be kept: %s\n", file.c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            TrUtf8("%s : le jeton de la place ne peut pas être gardé : %s", "kovrel", file.string()).c_str());
     ::close(fd);
 }
 
@@ -202,12 +204,8 @@ void RoomGame::Reconnect() {
 // The machine's own recording: a new one for each game it plays from the log (the one before it ends
 // where that game left the room's).
 void RoomGame::OpenRecording() {
-    const std::filesystem::path folder = RecordingsFolder();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    file_ = folder.empty() ? RecordingFile{} : CreateDatedRecording(folder, std::time(nullptr));
+    file_ = kovrel::OpenRecording({});
     write_ = file_.fd >= 0 ? FileLogWriter(file_.fd) : LogWriter{};
-    if (file_.fd < 0) std::fprintf(stderr, "kovrel: no recording of this game: %s\n", file_.problem.c_str());
     Record(HeaderText(welcome_.header.header));
 }
 

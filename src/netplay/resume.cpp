@@ -39,12 +39,7 @@ int ResumeGame(WindowHost& window, const fs::path& file, const fs::path& dataFol
     if (!StartAsRecorded(recording.header, "kovrel")) return 2;
     SetFixedSeed(true, recording.header.seed);
     // The game goes on in a recording of its own, which holds it from its beginning.
-    const fs::path folder = RecordingsFolder();
-    std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
-    const RecordingFile out =
-        folder.empty() ? RecordingFile{} : CreateDatedRecording(folder, std::time(nullptr));
-    if (out.fd < 0) std::fprintf(stderr, "kovrel: no recording of this game: %s\n", out.problem.c_str());
+    const RecordingFile out = OpenRecording({});
     LogWriter write = out.fd >= 0 ? FileLogWriter(out.fd) : LogWriter{};
     RecordingHeader header = recording.header;
     header.date = NewRecordingHeader(dataFolder, header.seed).date;

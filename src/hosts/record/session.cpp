@@ -22,28 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file to record into: the one named, or a new dated one of the recordings folder, which then
-// keeps its last ten.
-RecordingFile OpenRecording(const fs::path& named) {
-    if (!named.empty()) return OpenNamedRecording(named);
-    const fs::path folder = RecordingsFolder();
-    RecordingFile file;
-    if (folder.empty()) {
-        file.problem = TrUtf8("ni XDG_DATA_HOME ni HOME n'est défini");
-        return file;
-    }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        file.problem =
-            TrUtf8("impossible de créer le dossier %s : %s", folder.string(), SystemErrorText(ec.value()));
-        return file;
-    }
-    file = CreateDatedRecording(folder, std::time(nullptr));
-    if (file.fd >= 0) KeepLatestRecordings(folder);
-    return file;
-}
-
 // The whole file, or why it cannot be read (one bounded read: a device or a pipe may never end).
 bool ReadLogFile(const fs::path& path, std::string& text, std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -73,6 +51,26 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+RecordingFile OpenRecordingFile(const fs::path& named) {
+    if (!named.empty()) return OpenNamedRecording(named);
+    const fs::path folder = RecordingsFolder();
+    RecordingFile file;
+    if (folder.empty()) {
+        file.problem = TrUtf8("ni XDG_DATA_HOME ni HOME n'est défini");
+        return file;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        file.problem =
+            TrUtf8("impossible de créer le dossier %s : %s", folder.string(), SystemErrorText(ec.value()));
+        return file;
+    }
+    file = CreateDatedRecording(folder, std::time(nullptr));
+    if (file.fd >= 0) KeepLatestRecordings(folder);
+    return file;
+}
+
 } // namespace
 
 LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool anyBuild, const char* who,
@@ -97,11 +95,16 @@ LogLoaded LoadRecording(const fs::path& path, const fs::path& dataFolder, bool a
     return LogLoaded::Refused;
 }
 
+RecordingFile OpenRecording(const fs::path& named) {
+    RecordingFile file = OpenRecordingFile(named);
+    if (file.fd < 0) Say(TrUtf8("%s : pas d'enregistrement de cette partie : %s", "kovrel", file.problem));
+    return file;
+}
+
 int RunRecordedGame(Host& host, const fs::path& file, const fs::path& dataFolder, const GameStart& start,
                     const std::function<int()>& program) {
     const RecordingFile log = OpenRecording(file);
     if (log.fd < 0) {
-        Say(TrUtf8("%s : pas d'enregistrement de cette partie : %s", "kovrel", log.problem));
         SetFixedSeed(true, start.seed);
         return RunOnHost(host, program);
     }

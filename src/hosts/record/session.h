@@ -7,6 +7,7 @@
 
 #include "hosts/record/playback.h"
 #include "hosts/record/recording.h"
+#include "hosts/record/recordings_folder.h"
 
 namespace kovrel {
 
@@ -25,6 +26,11 @@ struct GameStart {
     std::string settings;        // the settings line it starts with; empty: the game's defaults
     std::string language = "fr"; // the language it is played in (kovrel --lang, or the desktop's)
 };
+
+// The file to record a game into: file (see OpenNamedRecording), or when file is empty a new dated file
+// of the recordings folder, which then keeps its last ten finished ones. One that cannot be opened is
+// said in one line on standard error (fd < 0: the game goes on unrecorded).
+RecordingFile OpenRecording(const std::filesystem::path& file);
 
 // Runs program on host, recorded into file (see OpenNamedRecording), or when file is empty into a new
 // dated file of the recordings folder (the oldest finished beyond the last ten removed). A recording
