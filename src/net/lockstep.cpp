@@ -16,6 +16,9 @@ constexpr std::size_t FramesBehindLimit = 3;
 // In a flight or a delay a speaker sends at most one frame in so many milliseconds; a long stretch of
 // calls without either is marked all the same.
 constexpr std::uint32_t SendInterval = 8;
+// A delay this long is told at its start whenever the last frame went: with the frame before it, that
+// is still at most two frames in so many milliseconds.
+constexpr unsigned LongDelay = 2 * SendInterval;
 constexpr std::uint64_t CallsPerMark = 4096;
 // A listener that catches up sends its hashes at most once in so many milliseconds, or once it has so
 // many: the relay takes 200 messages a second from a machine, and a late joiner plays thousands of
@@ -467,10 +470,10 @@ void LockstepHost::StartFrame(FrameKind kind, std::uint64_t base) {
     out_ = GameFrame{kind, base, clock_, {}, {}, base};
 }
 
-void LockstepHost::SendIfDue(std::uint64_t mark) {
+void LockstepHost::SendIfDue(std::uint64_t mark, std::uint32_t interval) {
     const bool pending = !out_.entries.empty() || !out_.seats.empty() || mark > spokeUntil_;
     if (mark < out_.base) return;
-    if (pending && Now() - lastSend_ >= SendInterval) Send(mark);
+    if (pending && Now() - lastSend_ >= interval) Send(mark);
 }
 
 void LockstepHost::Leave() {
@@ -515,7 +518,9 @@ void LockstepHost::WaitPoint(std::string_view label) {
 void LockstepHost::Delay(unsigned milliseconds) {
     const std::uint32_t start = Now();
     Begin();
-    if (speaking_) SendIfDue(calls_ - 1); // the listeners' delays begin at once
+    // The listeners' delays begin at once. A long one goes out even just after a frame: told only
+    // once it is over, it would be paused again after it; being long, it keeps the frames few.
+    if (speaking_) SendIfDue(calls_ - 1, milliseconds >= LongDelay ? 0 : SendInterval);
     // The speaker marks a delay's call once it is over: a listener that waited for that mark has
     // spent the delay waiting, and goes on as the speaker does.
     const std::uint32_t waited = speaking_ ? 0 : Now() - start;
@@ -535,7 +540,7 @@ void LockstepHost::FlightStep() {
         else
             inner_.FlightStep();
     });
-    if (speaking_ && ++flightSteps_ % FlightStepsPerFrame == 0) SendIfDue(calls_);
+    if (speaking_ && ++flightSteps_ % FlightStepsPerFrame == 0) SendIfDue(calls_, SendInterval);
 }
 
 std::uint32_t LockstepHost::Milliseconds() {

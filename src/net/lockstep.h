@@ -170,7 +170,7 @@ class LockstepHost final : public Host {
     std::uint32_t Now();
     void StartFrame(FrameKind kind, std::uint64_t base);
     void Send(std::uint64_t mark);
-    void SendIfDue(std::uint64_t mark);
+    void SendIfDue(std::uint64_t mark, std::uint32_t interval);
     void Leave();
 
     Host& inner_;

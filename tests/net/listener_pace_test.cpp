@@ -2,6 +2,7 @@
 // no longer once the log has kept it waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -74,6 +75,51 @@ TEST(ListenerPace, APauseTheLogKeptItWaitingForIsOverWhenTheLogComes) {
     });
     EXPECT_EQ(desktop.paused, 0U);
     EXPECT_EQ(desktop.clock, 50U);
+}
+
+// The speaker's side of a pause: what it sends, on its clock.
+class SentLog final : public Link {
+  public:
+    explicit SentLog(std::uint32_t& clock) : clock_(clock) {}
+    void Send(std::string text) override {
+        GameFrame frame;
+        std::size_t pos = 0;
+        std::string error;
+        if (ReadFrame(text, pos, frame, error)) marks.emplace_back(clock_, frame.mark);
+    }
+    std::optional<std::string> Take() override {
+        if (given_) return std::nullopt;
+        given_ = true;
+        return "log 0\ng 0 0\n0 s 0 1\n. 0\n";
+    }
+    void Wait(unsigned) override { throw ProgramExit{0}; }
+
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> marks; // (clock, mark) of each frame sent
+
+  private:
+    std::uint32_t& clock_;
+    bool given_ = false;
+};
+
+// A pause that begins just after a frame went (a key, then the game pauses): the calls before it still
+// go out soon after it begins, not with its end, else a listener would hear of the pause only once it
+// is over and pause again after it.
+TEST(ListenerPace, APauseJustAfterAFrameIsToldBeforeItEnds) {
+    PausingHost desktop;
+    SentLog log(desktop.clock);
+    LockstepHost core(desktop, log, LockstepHost::Role::Machine, 1);
+    RunOnHost(core, [] {
+        WaitPoint("before");
+        CurrentHost().Delay(50);
+        WaitPoint("after");
+        return 0;
+    });
+    const auto told =
+        std::find_if(log.marks.begin(), log.marks.end(), [](const auto& sent) { return sent.second >= 1; });
+    ASSERT_NE(told, log.marks.end());
+    EXPECT_EQ(told->second, 1U) << "the frame that tells of the calls before the pause covers the pause";
+    EXPECT_LT(told->first, 50U);
+    EXPECT_EQ(desktop.paused, 50U);
 }
 
 } // namespace
