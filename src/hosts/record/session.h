@@ -27,10 +27,10 @@ struct GameStart {
     std::string language = "fr"; // the language it is played in (kovrel --lang, or the desktop's)
 };
 
-// The file to record a game into: file (see OpenNamedRecording), or when file is empty a new dated file
+// The file to record a game into: named (see OpenNamedRecording), or when named is empty a new dated file
 // of the recordings folder, which then keeps its last ten finished ones. One that cannot be opened is
 // said in one line on standard error (fd < 0: the game goes on unrecorded).
-RecordingFile OpenRecording(const std::filesystem::path& file);
+RecordingFile OpenRecording(const std::filesystem::path& named);
 
 // Runs program on host, recorded into file (see OpenNamedRecording), or when file is empty into a new
 // dated file of the recordings folder (the oldest finished beyond the last ten removed). A recording
