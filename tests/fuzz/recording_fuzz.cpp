@@ -34,9 +34,12 @@ int SmallProgram() {
     return 0;
 }
 
+// No control bytes; UTF-8's bytes above 127 are text (the summary is in the game's language).
 bool Clean(std::string_view line) {
-    for (const char c : line)
-        if (c < ' ' || c == 127) return false;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ' ' || byte == 127) return false;
+    }
     return true;
 }
 
