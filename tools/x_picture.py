@@ -9,6 +9,10 @@ x.XGetImage.restype = ctypes.c_void_p
 x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                         ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 x.XDestroyImage.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
 ZPixmap = 2
 AllPlanes = 0xFFFFFFFF
 
@@ -25,9 +29,10 @@ def open_display():
     return x.XOpenDisplay(None)
 
 
-def picture(display, window):
-    """The game's 640 × 480 at the window's top left, as bytes (empty if the window is gone)."""
-    image = x.XGetImage(display, window, 0, 0, 640, 480, AllPlanes, ZPixmap)
+def picture(display, window, width=640, height=480):
+    """The game's 640 × 480 (or width × height) at the window's top left, as bytes (empty if the
+    window is gone)."""
+    image = x.XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap)
     if not image:
         return b""
     header = XImage.from_address(image)
