@@ -332,6 +332,20 @@ function cleanUp(t, relay, machines) {
     });
 }
 
+// The room's game is over: its recording on relay replays with --check, and every page ended well
+// with a recording equal to it, no machine told that its game differed.
+async function pagesEndAsTheRoom(relay, code, machines) {
+    const kept = await relay.recording(code);
+    await replayCheck(kept.file);
+    for (const [who, machine] of Object.entries(machines)) {
+        const end = await endOf(machine);
+        assert.equal(end.exitCode, 0, `${who}: the program's end`);
+        assert.deepEqual(entries(end.recording), entries(kept.text), `${who}: its recording, against the relay's`);
+        assert.deepEqual(machine.errors, [], `${who}: errors on the page`);
+    }
+    assert.deepEqual(relay.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
+}
+
 describe("a game between pages", () => {
     test("each player's keys on their own page; a player back after a crash, a spectator from round 2", async (t) => {
         const relay = await startRelay();
@@ -481,15 +495,7 @@ describe("a connection that drops", () => {
             }
             await play(machines, step);
         }
-        const kept = await relay.recording(code);
-        await replayCheck(kept.file);
-        for (const who of ["A", "B"]) {
-            const end = await endOf(machines[who]);
-            assert.equal(end.exitCode, 0, `${who}: the program's end`);
-            assert.deepEqual(entries(end.recording), entries(kept.text), `${who}: its recording, against the relay's`);
-            assert.deepEqual(machines[who].errors, [], `${who}: errors on the page`);
-        }
-        assert.deepEqual(relay.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
+        await pagesEndAsTheRoom(relay, code, machines);
     });
 });
 
@@ -526,15 +532,7 @@ describe("relays that share their rooms", () => {
             }
             await play(machines, step);
         }
-        const kept = await second.recording(code);
-        await replayCheck(kept.file);
-        for (const who of ["A", "B"]) {
-            const end = await endOf(machines[who]);
-            assert.equal(end.exitCode, 0, `${who}: the program's end`);
-            assert.deepEqual(entries(end.recording), entries(kept.text), `${who}: its recording, against the relay's`);
-            assert.deepEqual(machines[who].errors, [], `${who}: errors on the page`);
-        }
-        assert.deepEqual(second.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
+        await pagesEndAsTheRoom(second, code, machines);
     });
 });
 
