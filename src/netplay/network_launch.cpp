@@ -34,18 +34,66 @@ std::optional<std::vector<RelayAddress>> ReadRelayList(std::string_view text) {
     return relays;
 }
 
+namespace {
+
+// %XX as its byte; nullopt when a % is not followed by two hexadecimal digits.
+std::optional<std::string> PercentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+    }
+    return decoded;
+}
+
+// The page's link: http://RELAY/?salle=CODE, then &regarder and &relais=A,B (the relays the room is
+// reached by, tried in turn, in place of the one that serves the page) in any order.
+bool ReadPageLink(std::string_view link, std::string_view& relay, std::string_view& code, std::string& relays,
+                  bool& watch) {
+    constexpr std::string_view Query = "/?";
+    const std::size_t query = link.find(Query);
+    if (query == std::string_view::npos) return false;
+    relay = link.substr(0, query);
+    std::string_view rest = link.substr(query + Query.size());
+    bool haveCode = false;
+    while (!rest.empty() || !haveCode) {
+        const std::size_t end = std::min(rest.find('&'), rest.size());
+        const std::string_view field = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (field.starts_with("salle=") && !haveCode) {
+            code = field.substr(6);
+            haveCode = true;
+        } else if (field == "regarder") {
+            watch = true;
+        } else if (field.starts_with("relais=") && relays.empty()) {
+            const auto decoded = PercentDecoded(field.substr(7));
+            if (!decoded || decoded->empty()) return false;
+            relays = *decoded;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
-    constexpr std::string_view Link = "http://", Room = "/?salle=", Watch = "&regarder";
+    constexpr std::string_view Link = "http://";
     RoomPlace place;
     std::string_view relay, code;
+    std::string linkRelays;
     if (text.starts_with(Link)) { // the page's link, as the opener gives it
-        text.remove_prefix(Link.size());
-        const std::size_t room = text.find(Room);
-        if (room == std::string_view::npos) return std::nullopt;
-        relay = text.substr(0, room);
-        code = text.substr(room + Room.size());
-        place.watch = code.ends_with(Watch);
-        if (place.watch) code.remove_suffix(Watch.size());
+        if (!ReadPageLink(text.substr(Link.size()), relay, code, linkRelays, place.watch))
+            return std::nullopt;
+        if (!linkRelays.empty()) relay = linkRelays;
     } else {
         const std::size_t slash = text.rfind('/');
         if (slash == std::string_view::npos) return std::nullopt;
@@ -61,15 +109,18 @@ std::optional<RoomPlace> ReadRoomPlace(std::string_view text) {
     return place;
 }
 
+std::string PageLink(const std::vector<RelayAddress>& relays, const std::string& code) {
+    return "http://" + RelayListText({relays.front()}) + "/?salle=" + code +
+           (relays.size() > 1 ? "&relais=" + RelayListText(relays) : "");
+}
+
 namespace {
 
-// How to join a room at the relays that others reach it by: the page's link (to the first), the
-// desktop's command (to any of them).
+// How to join a room at the relays that others reach it by: the page's link, the desktop's command.
 std::vector<std::string> JoinLines(const std::vector<RelayAddress>& relays, const std::string& code) {
-    return {
-        TrUtf8("Salle %s : pour la rejoindre", code),
-        TrUtf8("dans un navigateur : %s", "http://" + RelayListText({relays.front()}) + "/?salle=" + code),
-        TrUtf8("sur un bureau : %s", "kovrel --join " + RelayListText(relays) + "/" + code)};
+    return {TrUtf8("Salle %s : pour la rejoindre", code),
+            TrUtf8("dans un navigateur : %s", PageLink(relays, code)),
+            TrUtf8("sur un bureau : %s", "kovrel --join " + RelayListText(relays) + "/" + code)};
 }
 
 // The relay inside the program, on a thread of its own, for as long as the game lasts.

@@ -27,9 +27,12 @@ struct RoomPlace {
 std::optional<std::vector<RelayAddress>> ReadRelayList(std::string_view text);
 
 // "ADDRESS[:PORT][,ADDRESS[:PORT]...]/CODE", or the page's link
-// "http://ADDRESS[:PORT]/?salle=CODE[&regarder]"; the code is read in capitals, as it is shown. Nothing when
-// it is neither.
+// "http://ADDRESS[:PORT]/?salle=CODE[&regarder][&relais=LIST]"; the code is read in capitals, as it is
+// shown. Nothing when it is neither.
 std::optional<RoomPlace> ReadRoomPlace(std::string_view text);
+
+// The page's link to a room, served by the first relay; it names them all when there are several.
+std::string PageLink(const std::vector<RelayAddress>& relays, const std::string& code);
 
 // The command line asks for a network game.
 bool WantsNetworkGame(const ProgramOptions& options);
