@@ -1,10 +1,9 @@
 #include "relay/relay.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 
 #include "net/frames.h"
+#include "platform/sha256.h"
 
 namespace kovrel {
 
@@ -49,13 +48,6 @@ bool ValidRoomCode(std::string_view code) {
     return code.size() == RoomCodeLength && std::all_of(code.begin(), code.end(), [](char c) {
                return RoomCodeLetters.find(c) != std::string_view::npos;
            });
-}
-
-std::string Sha256Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
 }
 
 Relay::Relay(RoomStore& store, RelayWorld& world, RelaySettings settings)

@@ -58,9 +58,6 @@ constexpr std::string_view RoomCodeLetters = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 constexpr std::size_t RoomCodeLength = 10;
 bool ValidRoomCode(std::string_view code);
 
-// The SHA-256 of text, in hexadecimal.
-std::string Sha256Hex(std::string_view text);
-
 class Relay {
   public:
     Relay(RoomStore& store, RelayWorld& world, RelaySettings settings);
