@@ -96,7 +96,8 @@ install(FILES ${kovrel_packed}/kovrel.en.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 install(FILES ${KOVREL_PACKAGING}/copyright ${kovrel_packed}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kovrel)
 
-# The Debian package: its dependencies come from the libraries the program links (dpkg-shlibdeps).
+# The Debian package: its dependencies come from the libraries the program links (dpkg-shlibdeps), and
+# ALSA's, which the speaker opens at run time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -112,6 +113,7 @@ mouse. The game plays in French or in English.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libasound2)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -61,9 +61,12 @@ struct SpeakerStream {
 // that time are spread over it in proportion (one buffer of latency).
 void FillSpeakerBuffer(SpeakerStream& stream, std::span<float> out, std::uint64_t now);
 
-// The sound card. Without one the speaker is silent and the game goes on: a machine with no sound card
-// and no sound server is not asked for one (unless SDL_AUDIODRIVER names a driver).
-bool OpenSpeakerAudio(); // false when no device could be opened
+// The sound card, through ALSA's device "default" (or the one KOVREL_SOUND_DEVICE names). Without one
+// the speaker is silent and the game goes on: a machine with no sound card and no sound server is not
+// asked for one (unless KOVREL_SOUND_DEVICE is set). The device is opened by the speaker's own thread,
+// started by the first tone, so that neither the start nor a game whose sound stays off waits for it or
+// loads ALSA; the first tone sounds once the device is open.
+bool OpenSpeakerAudio(); // false when no sound device is likely
 void CloseSpeakerAudio();
 void SpeakerAudioTone(unsigned frequency);
 
