@@ -327,6 +327,7 @@ void CloseSpeakerAudio() {
     device.wakes.notify_one();
     device.thread.join();
     device.started = false;
+    device.lost = false; // a device that was missing may be there by the next opening
     if (device.pcm == nullptr) return;
     device.alsa->drop(device.pcm);
     device.alsa->close(device.pcm);
