@@ -21,32 +21,71 @@ include(cmake/catalogues.cmake)
 set(kovrel_web_catalogues ${CMAKE_BINARY_DIR}/catalogues)
 kovrel_compile_catalogues(web_catalogues ${kovrel_web_catalogues})
 
+# Small code: the page's load time is mostly its download, and the game asks little of the processor.
+# (-Oz makes a larger page here: binaryen's merged functions call their callees indirectly, so more
+# of them are instrumented for the sleeps.)
+string(REPLACE "-O3" "-Os" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 add_subdirectory(src)
+
+set(kovrel_web_link_options
+  -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH -sMALLOC=emmalloc
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall
+  # What stands beside the desktop program, as the program's current directory (web_main.cpp), with
+  # the compiled catalogues.
+  --preload-file ${CMAKE_SOURCE_DIR}/data@/kovrel)
+foreach(code ${KOVREL_LANGUAGES})
+  set(mo ${kovrel_web_catalogues}/lang/${code}/kovrel.mo)
+  list(APPEND kovrel_web_link_options "SHELL:--preload-file ${mo}@/kovrel/lang/${code}/kovrel.mo")
+endforeach()
+
+# The program once more without Asyncify and with its functions' names: its call graph gives the
+# functions that the page's sleeps go through, which alone Asyncify instruments
+# (cmake/sleeping_functions.py).
+add_executable(kovrel_web_calls ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+target_link_libraries(kovrel_web_calls PRIVATE kovrel_settings kovrel_titles kovrel_web_program)
+set_target_properties(kovrel_web_calls PROPERTIES OUTPUT_NAME kovrel SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/calls)
+target_link_options(kovrel_web_calls PRIVATE ${kovrel_web_link_options} --profiling-funcs)
+add_dependencies(kovrel_web_calls web_catalogues)
+set(kovrel_sleeping_imports ${CMAKE_SOURCE_DIR}/src/hosts/web/page.cpp)
+set(kovrel_sleeping_list ${CMAKE_BINARY_DIR}/sleeping_functions.txt)
+add_custom_command(OUTPUT ${kovrel_sleeping_list}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/sleeping_functions.py --output ${kovrel_sleeping_list}
+          $<TARGET_FILE_DIR:kovrel_web_calls>/kovrel.wasm ${kovrel_sleeping_imports}
+  DEPENDS kovrel_web_calls ${CMAKE_SOURCE_DIR}/cmake/sleeping_functions.py ${kovrel_sleeping_imports}
+  COMMENT "Listing the functions the page's sleeps go through" VERBATIM)
+add_custom_target(web_sleeping_functions DEPENDS ${kovrel_sleeping_list})
 
 add_executable(kovrel_web ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
 target_link_libraries(kovrel_web PRIVATE kovrel_settings kovrel_titles kovrel_web_program)
 set_target_properties(kovrel_web PROPERTIES OUTPUT_NAME kovrel SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${KOVREL_SITE_DIR})
-target_link_options(kovrel_web PRIVATE
+target_link_options(kovrel_web PRIVATE ${kovrel_web_link_options}
   # The game's loops sleep in the browser at the host's waits; deep menus need a larger saved stack.
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
-  -sALLOW_MEMORY_GROWTH
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall
-  # What stands beside the desktop program, as the program's current directory (web_main.cpp), with
-  # the compiled catalogues.
-  --preload-file ${CMAKE_SOURCE_DIR}/data@/kovrel)
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_ONLY=@${kovrel_sleeping_list}
+  # The names, for the check below; taken out after it.
+  --profiling-funcs)
+# A function that can sleep and was not instrumented would break the page at its first sleep there:
+# the build stops instead.
+add_custom_command(TARGET kovrel_web POST_BUILD
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/sleeping_functions.py --check ${kovrel_sleeping_list}
+          $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm ${kovrel_sleeping_imports}
+  COMMAND wasm-opt --strip-debug $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm
+          -o $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm
+  VERBATIM)
 file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 set(kovrel_catalogue_files "")
 set(kovrel_page_catalogues "")
 foreach(code ${KOVREL_LANGUAGES})
   set(mo ${kovrel_web_catalogues}/lang/${code}/kovrel.mo)
-  target_link_options(kovrel_web PRIVATE "SHELL:--preload-file ${mo}@/kovrel/lang/${code}/kovrel.mo")
   list(APPEND kovrel_catalogue_files ${mo})
   list(APPEND kovrel_page_catalogues ${code}=${mo})
 endforeach()
-set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files} ${kovrel_catalogue_files})
-add_dependencies(kovrel_web web_catalogues)
+set_property(TARGET kovrel_web APPEND PROPERTY LINK_DEPENDS ${kovrel_data_files} ${kovrel_catalogue_files}
+  ${kovrel_sleeping_list})
+add_dependencies(kovrel_web web_catalogues web_sleeping_functions)
 
 # The page beside the program: its files, its manifest and the icons a home screen shows; its script
 # after its texts in every language (web/page_texts.mjs).
