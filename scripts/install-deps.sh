@@ -3,8 +3,10 @@
 set -euo pipefail
 
 # gettext: msgfmt compiles the catalogues of po/ (and the tests extract the texts with xgettext).
+# libx11-dev, libxext-dev, libxrender-dev: the window (Xlib, shared-memory images, the server's scaling).
 # libasound2-dev: the speaker's sound on ALSA.
-packages=(cmake g++ make pkg-config libsdl2-dev libasound2-dev libpng-dev libgif-dev libboost-dev gettext)
+packages=(cmake g++ make pkg-config libx11-dev libxext-dev libxrender-dev libasound2-dev libpng-dev libgif-dev libboost-dev
+          gettext)
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)

@@ -1,11 +1,13 @@
-// The window host's mouse, with SDL's dummy video driver and the desktop's events pushed by hand.
+// The window host's mouse and waits, without a display, the desktop's events pushed by hand.
 #include "hosts/window/window_host.h"
 
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/crt.h"
@@ -18,22 +20,52 @@ namespace kovrel {
 
 namespace {
 
-void PushButton(Uint32 type, Uint8 button, int x, int y) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.button = button;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+using Kind = WindowEvent::Kind;
+constexpr int Left = 1, Right = 3;
+
+// The host takes the desktop's events at most once a millisecond.
+void LetTheHostLook() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void PushButton(Kind kind, int button, int x, int y) {
+    WindowHost::Push({.kind = kind, .x = x, .y = y, .button = button});
+}
+
+void PushKey(int key) {
+    WindowHost::Push({.kind = Kind::KeyDown, .key = key});
 }
 
 // A press and its release that both arrive between two reads of the game, as a quick click does.
 void QuickClick(int x, int y) {
-    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-    PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
-    SDL_Delay(2); // the host takes the desktop's events at most once a millisecond
+    PushButton(Kind::ButtonDown, Left, x, y);
+    PushButton(Kind::ButtonUp, Left, x, y);
+    LetTheHostLook();
 }
+
+// A key pressed from another thread every period, from period on, while it lives.
+class LateKeys {
+  public:
+    LateKeys(std::chrono::milliseconds period, int key)
+        : thread([this, period, key] {
+              std::unique_lock lock(mutex);
+              while (!stopped.wait_for(lock, period, [this] { return stop; })) PushKey(key);
+          }) {}
+    ~LateKeys() {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        stopped.notify_one();
+        thread.join();
+    }
+
+  private:
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::thread thread;
+};
 
 std::vector<bool> ReadButtons(int reads) {
     std::vector<bool> down(static_cast<std::size_t>(reads));
@@ -44,16 +76,11 @@ std::vector<bool> ReadButtons(int reads) {
 class WindowMouse : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         ResetMouseDriver();
-        ASSERT_TRUE(host.Open());
+        ClearKeyboard();
+        ASSERT_TRUE(host.Open({.withoutDisplay = true}));
     }
-    void TearDown() override {
-        host.Close();
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    void TearDown() override { host.Close(); }
     WindowHost host;
 };
 
@@ -65,7 +92,7 @@ TEST_F(WindowMouse, AQuickClickIsSeenByEveryReadUntilTheNextWaitPoint) {
         EXPECT_EQ(MouseX, 200);
         EXPECT_EQ(MouseY, 150);
         host.WaitPoint("test");
-        SDL_Delay(2);
+        LetTheHostLook();
         EXPECT_EQ(ReadButtons(2), (std::vector<bool>{false, false}));
     });
 }
@@ -76,32 +103,28 @@ TEST_F(WindowMouse, AClickNotYetReadOutlastsAWaitPoint) {
         host.WaitPoint("test"); // the click came while the game waited: the next pass must see it
         EXPECT_EQ(ReadButtons(2), (std::vector<bool>{true, true}));
         host.WaitPoint("test");
-        SDL_Delay(2);
+        LetTheHostLook();
         EXPECT_FALSE(MouseButtonDown());
     });
 }
 
 TEST_F(WindowMouse, AHeldButtonStaysDownAcrossWaitPointsUntilLetGo) {
     UnderHost(host, [&] {
-        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5);
-        SDL_Delay(2);
+        PushButton(Kind::ButtonDown, Right, 5, 5);
+        LetTheHostLook();
         EXPECT_TRUE(MouseButtonDown());
         host.WaitPoint("test");
         EXPECT_EQ(MouseButtons, 2);
         EXPECT_TRUE(MouseButtonDown());
-        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 5);
-        SDL_Delay(2);
+        PushButton(Kind::ButtonUp, Right, 5, 5);
+        LetTheHostLook();
         EXPECT_FALSE(MouseButtonDown()); // the press was seen before the last wait point
     });
 }
 
 void PushMotion(int x, int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    SDL_Delay(2);
+    WindowHost::Push({.kind = Kind::Motion, .x = x, .y = y});
+    LetTheHostLook();
 }
 
 // The desktop's pointer reaches the game when it reads the mouse, not when the window takes the event:
@@ -115,8 +138,8 @@ TEST_F(WindowMouse, TheGameSeesThePointerWhenItReadsTheMouseAndAClickWhereItWasM
         MouseStatus();
         EXPECT_EQ(MouseX, 100);
         EXPECT_EQ(MouseY, 120);
-        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 300, 310);
-        SDL_Delay(2);
+        PushButton(Kind::ButtonDown, Left, 300, 310);
+        LetTheHostLook();
         EXPECT_TRUE(MouseButtonDown());
         EXPECT_EQ(MouseX, 300);
         EXPECT_EQ(MouseY, 310);
@@ -128,29 +151,18 @@ TEST_F(WindowMouse, TheGameSeesThePointerWhenItReadsTheMouseAndAClickWhereItWasM
 TEST_F(WindowMouse, AWaitPointEndsForAKeyAndForTheMomentTheClockAskedFor) {
     UnderHost(host, [&] {
         host.WaitPoint("test"); // the first pass drew the screen: one more pass
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.keysym.sym = SDLK_ESCAPE;
-        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        PushKey(KEY_ESC);
         host.WaitPoint("test");
         EXPECT_FALSE(KeyboardEmpty());
         ClearKeyboard();
-        // Should the moment not end them, a key every three seconds ends these waits, and is seen.
-        const SDL_TimerID spare = SDL_AddTimer(
-            3000,
-            [](Uint32, void*) -> Uint32 {
-                SDL_Event late{};
-                late.type = SDL_KEYDOWN;
-                late.key.keysym.sym = SDLK_F1;
-                SDL_PushEvent(&late);
-                return 3000;
-            },
-            nullptr);
-        ScreenChangesAt(host.Milliseconds());
-        host.WaitPoint("test");
-        ScreenChangesAt(host.Milliseconds() + 20);
-        host.WaitPoint("test");
-        SDL_RemoveTimer(spare);
+        {
+            // Should the moment not end them, a key every three seconds ends these waits, and is seen.
+            const LateKeys spare(std::chrono::milliseconds(3000), KEY_F1);
+            ScreenChangesAt(host.Milliseconds());
+            host.WaitPoint("test");
+            ScreenChangesAt(host.Milliseconds() + 20);
+            host.WaitPoint("test");
+        }
         EXPECT_TRUE(KeyboardEmpty()) << "the wait points waited for a key, not for the clock";
     });
 }
@@ -162,20 +174,43 @@ TEST_F(WindowMouse, MovesTheGameNeverReadsBringOnePassThenAWait) {
         host.WaitPoint("title"); // the first pass drew the screen
         PushMotion(300, 200);
         host.WaitPoint("title");
-        const SDL_TimerID late = SDL_AddTimer(
-            300,
-            [](Uint32, void*) -> Uint32 {
-                SDL_Event key{};
-                key.type = SDL_KEYDOWN;
-                key.key.keysym.sym = SDLK_F1;
-                SDL_PushEvent(&key);
-                return 0;
-            },
-            nullptr);
-        host.WaitPoint("title");
-        SDL_RemoveTimer(late);
+        {
+            const LateKeys late(std::chrono::milliseconds(300), KEY_F1);
+            host.WaitPoint("title");
+        }
         EXPECT_FALSE(KeyboardEmpty()) << "the wait point went on without a key";
     });
+}
+
+// Another thread (a message from the network) ends the wait of a wait point that nothing else ends.
+TEST_F(WindowMouse, EndWaitFromAnotherThreadPassesTheWaitPoint) {
+    UnderHost(host, [&] {
+        host.WaitPoint("test"); // the first pass drew the screen
+        std::thread message([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            WindowHost::EndWait();
+        });
+        host.WaitPoint("test");
+        message.join();
+        EXPECT_TRUE(KeyboardEmpty());
+    });
+}
+
+// The box's buttons are where the player sees them, whatever the window's scale.
+TEST_F(WindowMouse, AQuestionsButtonsAnswerWhereTheyAreShownAtScaleTwo) {
+    host.Close();
+    ASSERT_TRUE(host.Open({.scale = 2, .withoutDisplay = true}));
+    // Oui spans 232-296 and Non 344-408 of the screen, 258-276 high; should a click miss, the keys that
+    // follow give the other answer.
+    PushButton(Kind::ButtonDown, Left, 2 * 250, 2 * 265);
+    PushKey(KEY_ESC);
+    EXPECT_TRUE(host.Confirm("Question", "Oui ?"));
+    host.Close(); // and the key left over with it
+    ASSERT_TRUE(host.Open({.scale = 2, .withoutDisplay = true}));
+    PushButton(Kind::ButtonDown, Left, 2 * 360, 2 * 265);
+    PushKey(KEY_LEFT);
+    PushKey(KEY_ENTER);
+    EXPECT_FALSE(host.Confirm("Question", "Non ?"));
 }
 
 } // namespace

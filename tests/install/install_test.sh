@@ -266,8 +266,11 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.lo
 deb=$(ls "$work"/deb/kovrel_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no package"
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libsdl2-2.0-0 (>= ' <<<"$depends" || fail "the package's dependencies lack SDL: $depends"
 grep -q 'libasound2' <<<"$depends" || fail "the package's dependencies lack ALSA: $depends"
+for library in libx11-6 libxext6 libxrender1; do
+    grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "the package's dependencies lack $library: $depends"
+done
+! grep -q 'libsdl' <<<"$depends" || fail "the package still depends on SDL: $depends"
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$work/lintian.log" | head)"
 dpkg-deb -x "$deb" "$work/root"
 check_tree "$work/root/usr"

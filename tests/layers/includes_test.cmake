@@ -9,7 +9,7 @@ set(cases
   "refused|#include \"ballistics\\\\..\\\\screens\\\\weapon_shop.h\""
   "refused|#include \"..\""
   "allowed|#include \"ballistics/flight.h\""
-  "allowed|#include <SDL2/SDL.h>"
+  "allowed|#include <X11/Xlib.h>"
   "allowed|#include \"ui/..menu.h\""
   "allowed|// #include \"../screens/weapon_shop.h\" was here")
 set(failures "")

@@ -204,8 +204,6 @@ async function startDesktop(x, work, name, options) {
     const env = {
         ...process.env,
         DISPLAY: x.display,
-        SDL_RENDER_DRIVER: "software",
-        SDL_FRAMEBUFFER_ACCELERATION: "0",
         XDG_DATA_HOME: join(home, "data"),
         XDG_CONFIG_HOME: join(home, "config"),
     };

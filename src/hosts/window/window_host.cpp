@@ -1,18 +1,23 @@
 #include "hosts/window/window_host.h"
 
-#include <SDL2/SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "hosts/window/keymap.h"
 #include "hosts/window/speaker_audio.h"
+#include "hosts/window/x_window.h"
 #include "lang/lang.h"
 #include "platform/at.h"
 #include "platform/cp437.h"
@@ -28,9 +33,11 @@ namespace kovrel {
 
 namespace {
 
-constexpr int MaxScale = 3;
-// The event that ends a wait from another thread, registered with the first window.
-std::atomic<Uint32> wakeEvent = 0;
+// Other threads end the window's wait by writing here (Wake), and hand it events (Push), from the first
+// window on.
+std::atomic<int> wakeFd = -1;
+std::mutex pushedLock;
+std::deque<WindowEvent> pushed;
 constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
 // A pointer that keeps moving is handed to the game at most this often: each new position it reads is
 // an entry of the recording and a pass of its loop, while the pointer the player sees follows the
@@ -39,42 +46,42 @@ constexpr auto MotionSpacing = std::chrono::milliseconds(100);
 // Poll is called on every KeyPressed: take the desktop's events at most this often.
 constexpr auto PumpInterval = std::chrono::milliseconds(1);
 
-std::uint16_t ButtonBit(std::uint8_t button) {
+// Frames go to the window at most this often.
+constexpr auto PresentInterval = std::chrono::microseconds(1'000'000 / 60);
+
+std::uint16_t ButtonBit(int button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
+    case 1: return 1; // left
+    case 3: return 2; // right
+    case 2: return 4; // middle
     default: return 0;
     }
 }
 
-// The largest whole scale at which the 640 x 480 screen fits on the desktop.
-int DesktopScale() {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    return std::clamp(std::min(usable.w / ScreenWidth, usable.h / ScreenHeight), 1, MaxScale);
+// Sleeps until the desktop's connection (connection < 0: none) or another thread has something, or
+// until is past (none: however long it takes).
+void SleepUntil(int connection, std::optional<std::chrono::steady_clock::time_point> until) {
+    std::array<pollfd, 2> watched{{{wakeFd, POLLIN, 0}, {connection, POLLIN, 0}}};
+    timespec timeout{};
+    if (until) {
+        const auto left =
+            std::max(*until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout = {
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    }
+    ppoll(watched.data(), connection < 0 ? 1 : 2, until ? &timeout : nullptr, nullptr);
 }
 
-// Without a desktop SDL falls back to drawing into memory, where nobody would see the game; that
-// stays possible only when asked for by name.
-bool RealDisplay() {
-    const std::string_view driver = SDL_GetCurrentVideoDriver();
-    return (driver != "offscreen" && driver != "dummy") || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-}
-
-std::chrono::steady_clock::duration DisplayRefreshInterval(SDL_Window* window) {
-    SDL_DisplayMode mode;
-    int rate = 60; // Xvfb and some drivers report 0
-    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) rate = mode.refresh_rate;
-    return std::chrono::microseconds(1'000'000 / rate);
-}
-
-// SDL_WaitEventTimeout's timeout: -1 waits for an event however long it takes.
-int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> until) {
-    if (!until) return -1;
-    const auto left = *until - std::chrono::steady_clock::now();
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+// What other threads pushed since the last look.
+void TakePushed(std::deque<WindowEvent>& out) {
+    std::uint64_t count = 0;
+    const ssize_t emptied = read(wakeFd, &count, sizeof count); // fails when nothing was written
+    static_cast<void>(emptied);
+    const std::lock_guard lock(pushedLock);
+    out.insert(out.end(), pushed.begin(), pushed.end());
+    pushed.clear();
 }
 
 // The 16 colours of the graphics palette in 0xRRGGBB.
@@ -97,18 +104,6 @@ void RenderedLine(const RenderedScreen& rendered, int y, std::uint32_t* line) {
     if (y < top || sourceY >= rendered.height) return;
     const std::uint32_t* source = rendered.pixels.data() + sourceY * rendered.width;
     for (int x = 0; x < rendered.width * scale; ++x) line[left + x] = source[x / scale];
-}
-
-// An event that reaches SDL while it sleeps in SDL_WaitEventTimeout (the close request, say) makes
-// SDL 2.26 send the window a wake-up message over a second X connection. Should the window be destroyed
-// before the X server has delivered it, closing that connection reports the destroyed window and Xlib
-// ends the process with exit code 1. Give the message time to arrive first.
-void LetWakeUpArrive() {
-    for (int i = 0; i < 4; ++i) {
-        SDL_PumpEvents();
-        SDL_Delay(5);
-    }
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 bool SameBytes(const auto& a, const auto& b) {
@@ -153,39 +148,28 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::Open(const WindowSettings& settings) {
-    // Xlib sets a title holding more than ASCII (the titles' arrows and accents) only in a UTF-8 locale;
-    // C.UTF-8 keeps the C rules for everything else (SDL opens the input method in the player's own).
+    // The text of the window's title and of what it is told by the clipboard is UTF-8; C.UTF-8 keeps
+    // the C rules for everything else (the input method opens in the player's own locale).
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    // The window's picture is drawn here, scaled by whole numbers, and handed to the desktop as it is
-    // (on X11, in shared memory): no GPU renderer to start, and only the rows that changed are sent. Left
-    // to itself SDL would open a hidden OpenGL window at start to decide.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !RealDisplay()) {
-        const std::string why =
-            SDL_WasInit(SDL_INIT_VIDEO) != 0 ? TrUtf8("aucun bureau trouvé") : SDL_GetError();
-        std::fprintf(stderr, "%s\n",
-                     TrUtf8("%s : pas d'écran où ouvrir la fenêtre (%s)", "kovrel", why).c_str());
-        Close();
-        return false;
+    if (wakeFd < 0) wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (settings.withoutDisplay) {
+        virtualScale = std::max(settings.scale, 1);
+    } else {
+        desktop = std::make_unique<XWindow>();
+        std::string why;
+        if (!desktop->Open(settings.scale, settings.fullscreen, why)) {
+            const bool noDisplay = !desktop->Connected();
+            std::fprintf(stderr, "%s\n",
+                         (noDisplay ? TrUtf8("%s : pas d'écran où ouvrir la fenêtre (%s)", "kovrel",
+                                             why.empty() ? TrUtf8("aucun bureau trouvé") : why)
+                                    : TrUtf8("%s : impossible d'ouvrir la fenêtre (%s)", "kovrel", why))
+                             .c_str());
+            Close();
+            return false;
+        }
     }
-    const int scale = settings.scale > 0 ? settings.scale : DesktopScale();
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window = SDL_CreateWindow("Kovrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                              ScreenHeight * scale, flags);
-    if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
-        std::fprintf(stderr, "%s\n",
-                     TrUtf8("%s : impossible d'ouvrir la fenêtre (%s)", "kovrel", std::string(SDL_GetError()))
-                         .c_str());
-        Close();
-        return false;
-    }
-    if (wakeEvent == 0) wakeEvent = SDL_RegisterEvents(1);
-    SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
-
     started = Clock::now();
-    presentInterval = DisplayRefreshInterval(window);
+    presentInterval = PresentInterval;
     nextPresent = nextFlightFrame = lastPump = started;
     return true;
 }
@@ -198,12 +182,8 @@ void WindowHost::OpenSoundOnce() {
 }
 
 void WindowHost::SetIcon(int size, const std::vector<std::uint32_t>& pixels) {
-    if (window == nullptr || pixels.size() != static_cast<std::size_t>(size * size)) return;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), size,
-                                                           size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon); // the window keeps its own copy
-    SDL_FreeSurface(icon);
+    if (!desktop || pixels.size() != static_cast<std::size_t>(size * size)) return;
+    desktop->SetIcon(size, pixels);
 }
 
 namespace {
@@ -254,18 +234,23 @@ bool Inside(int x, int y, int left, int top, int right, int bottom) {
 } // namespace
 
 void WindowHost::Wake() {
-    if (wakeEvent == 0) return;
-    SDL_Event event{};
-    event.type = wakeEvent;
-    SDL_PushEvent(&event);
+    if (wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    const ssize_t written = write(wakeFd, &one, sizeof one); // fails only when a wake is due already
+    static_cast<void>(written);
 }
 
 void WindowHost::EndWait() {
-    if (wakeEvent == 0) return;
-    SDL_Event event{};
-    event.type = wakeEvent;
-    event.user.code = 1;
-    SDL_PushEvent(&event);
+    Push({.kind = WindowEvent::Kind::EndWait});
+}
+
+void WindowHost::Push(WindowEvent event) {
+    if (wakeFd < 0) return; // no window yet: no wait to end
+    {
+        const std::lock_guard lock(pushedLock);
+        pushed.push_back(std::move(event));
+    }
+    Wake();
 }
 
 void WindowHost::Idle(unsigned milliseconds) {
@@ -306,38 +291,44 @@ bool WindowHost::Confirm(std::string_view title, std::string_view text) {
     };
     mustPresent = true;
     for (;;) {
-        PresentIfDue(Clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+        const std::optional<WindowEvent> event = NextQuestionEvent();
+        if (!event) continue;
         Question& q = *question;
-        switch (event.type) {
-        case SDL_QUIT:
-            question.reset();
-            closeRequested = true;
-            Halt(0);
-        case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT)
-                q.choice = 1 - q.choice;
-            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-                return answer(q.choice == 0);
-            if (event.key.keysym.sym == SDLK_ESCAPE) return answer(false);
+        int x = 0, y = 0;
+        ToScreen(event->x, event->y, x, y);
+        const std::optional<PcKey> key = PcKeyFromKeyPress(event->key, event->modifiers);
+        switch (event->kind) {
+        case WindowEvent::Kind::KeyDown:
+            if (key == PcKey::Left || key == PcKey::Right) q.choice = 1 - q.choice;
+            if (key == PcKey::Enter) return answer(q.choice == 0);
+            if (key == PcKey::Escape) return answer(false);
             mustPresent = true;
             break;
-        case SDL_MOUSEMOTION:
-            q.pointerX = event.motion.x;
-            q.pointerY = event.motion.y;
+        case WindowEvent::Kind::Motion:
+            q.pointerX = x;
+            q.pointerY = y;
             mustPresent = true;
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (Inside(event.button.x, event.button.y, YesLeft, ButtonTop, YesLeft + ButtonWidth,
-                       ButtonBottom))
-                return answer(true);
-            if (Inside(event.button.x, event.button.y, NoLeft, ButtonTop, NoLeft + ButtonWidth, ButtonBottom))
-                return answer(false);
+        case WindowEvent::Kind::ButtonDown:
+            if (Inside(x, y, YesLeft, ButtonTop, YesLeft + ButtonWidth, ButtonBottom)) return answer(true);
+            if (Inside(x, y, NoLeft, ButtonTop, NoLeft + ButtonWidth, ButtonBottom)) return answer(false);
             break;
-        default: mustPresent = true; break;
+        case WindowEvent::Kind::Changed: mustPresent = true; break;
+        default: break;
         }
     }
+}
+
+// The next event for a question's box, the box shown meanwhile; the close button ends the program.
+std::optional<WindowEvent> WindowHost::NextQuestionEvent() {
+    PresentIfDue(Clock::now());
+    std::optional<WindowEvent> event = NextEvent(ScreenChanged() ? std::optional(nextPresent) : std::nullopt);
+    if (event && event->kind == WindowEvent::Kind::Close) {
+        question.reset();
+        closeRequested = true;
+        Halt(0);
+    }
+    return event;
 }
 
 std::optional<std::string> WindowHost::Ask(std::string_view title, std::string_view text) {
@@ -352,35 +343,29 @@ std::optional<std::string> WindowHost::Ask(std::string_view title, std::string_v
     };
     mustPresent = true;
     for (;;) {
-        PresentIfDue(Clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100) == 0) continue;
+        const std::optional<WindowEvent> event = NextQuestionEvent();
+        if (!event) continue;
         std::string& typed = question->typed;
-        mustPresent = true;
-        switch (event.type) {
-        case SDL_QUIT:
-            question.reset();
-            closeRequested = true;
-            Halt(0);
-        case SDL_TEXTINPUT:
-            if (typed.size() < AskedMost) typed += event.text.text;
+        const std::optional<PcKey> key = PcKeyFromKeyPress(event->key, event->modifiers);
+        switch (event->kind) {
+        case WindowEvent::Kind::Text:
+            if (typed.size() < AskedMost) typed += event->text;
+            mustPresent = true;
             break;
-        case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
-                return answer(typed);
-            if (event.key.keysym.sym == SDLK_ESCAPE) return answer(std::nullopt);
-            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+        case WindowEvent::Kind::KeyDown:
+            if (key == PcKey::Enter) return answer(typed);
+            if (key == PcKey::Escape) return answer(std::nullopt);
+            if (key == PcKey::Backspace) {
                 while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80)
                     typed.pop_back();
                 if (!typed.empty()) typed.pop_back();
             }
-            if (event.key.keysym.sym == SDLK_v && (event.key.keysym.mod & KMOD_CTRL) != 0) {
-                if (char* clipboard = SDL_GetClipboardText()) {
-                    typed += std::string_view(clipboard).substr(0, AskedMost);
-                    SDL_free(clipboard);
-                }
-            }
+            if (IsPasteKey(event->keysym, event->modifiers) && desktop)
+                if (const std::optional<std::string> clipboard = desktop->Clipboard())
+                    typed += std::string_view(*clipboard).substr(0, AskedMost);
+            mustPresent = true;
             break;
+        case WindowEvent::Kind::Changed: mustPresent = true; break;
         default: break;
         }
     }
@@ -433,7 +418,7 @@ void WindowHost::ShowTitle(std::string_view label) {
     titledLabel = label;
     std::string title = titleOf(label);
     if (title == shownTitle) return;
-    SDL_SetWindowTitle(window, title.c_str());
+    if (desktop) desktop->SetTitle(title);
     shownTitle = std::move(title);
 }
 
@@ -442,23 +427,24 @@ void WindowHost::HoldScreen(std::string_view label) {
     mustPresent = true;
     for (;;) {
         PresentIfDue(Clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(
-                &event, MillisecondsUntil(ScreenChanged() ? std::optional(nextPresent) : std::nullopt)) == 0)
-            continue;
-        if (event.type == SDL_QUIT) closeRequested = true;
-        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.repeat == 0)) return;
-        if (event.type == SDL_WINDOWEVENT) mustPresent = true;
+        const std::optional<WindowEvent> event =
+            NextEvent(ScreenChanged() ? std::optional(nextPresent) : std::nullopt);
+        if (!event) continue;
+        if (event->kind == WindowEvent::Kind::Close) closeRequested = true;
+        if (event->kind == WindowEvent::Kind::Close ||
+            (event->kind == WindowEvent::Kind::KeyDown && !event->repeat))
+            return;
+        if (event->kind == WindowEvent::Kind::Changed) mustPresent = true;
     }
 }
 
 void WindowHost::Close() {
     if (sound) CloseSpeakerAudio();
     sound = false;
-    if (window != nullptr) LetWakeUpArrive();
-    if (window != nullptr) SDL_DestroyWindow(window);
-    window = nullptr;
-    if (SDL_WasInit(0) != 0) SDL_Quit();
+    desktop.reset();
+    // What came for this window is not the next one's.
+    if (wakeFd >= 0) TakePushed(events);
+    events.clear();
 }
 
 void WindowHost::Poll() {
@@ -586,15 +572,10 @@ void WindowHost::MouseWarped(int x, int y) {
     pointerY = y;
     pointerMoved = pointerUrgent = pointerMovedAgain = false;
     // Best effort: the driver owns the position; never pull the desktop's pointer in from outside.
-    if (window == nullptr || SDL_GetMouseFocus() != window) return;
-    // The middle of the screen's pixel, in the window's points.
+    if (!desktop) return;
+    // The middle of the screen's pixel.
     const Placement at = PlaceScreen();
-    int width = 0, height = 0, pointsWide = 0, pointsHigh = 0;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
-    SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
-    if (width <= 0 || height <= 0) return;
-    const int pixelX = at.left + x * at.scale + at.scale / 2, pixelY = at.top + y * at.scale + at.scale / 2;
-    SDL_WarpMouseInWindow(window, pixelX * pointsWide / width, pixelY * pointsHigh / height);
+    desktop->WarpPointer(at.left + x * at.scale + at.scale / 2, at.top + y * at.scale + at.scale / 2);
 }
 
 void WindowHost::SpeakerChanged(unsigned frequency) {
@@ -609,72 +590,92 @@ void WindowHost::VideoModeChanged() {
 
 void WindowHost::PumpEvents() {
     lastPump = Clock::now();
-    // One look at the desktop, then what it queued: SDL_PollEvent would look again for every event.
-    SDL_PumpEvents();
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+    Gather();
+    while (!events.empty()) {
+        const WindowEvent event = std::move(events.front());
+        events.pop_front();
+        HandleEvent(event);
+    }
+}
+
+void WindowHost::Gather() {
+    TakePushed(events);
+    if (desktop) desktop->Gather(events);
+}
+
+// One sleep at most: a Wake, or traffic that brings no event, ends it too.
+std::optional<WindowEvent> WindowHost::NextEvent(std::optional<Clock::time_point> until) {
+    if (events.empty()) Gather();
+    if (events.empty()) {
+        // Reading the input method's tables takes a few hundredths of a second: not before the first
+        // picture is up.
+        if (desktop && presented) desktop->OpenInputMethod();
+        SleepUntil(desktop ? desktop->Connection() : -1, until);
+        Gather();
+    }
+    if (events.empty()) return std::nullopt;
+    WindowEvent event = std::move(events.front());
+    events.pop_front();
+    return event;
 }
 
 void WindowHost::WaitForEvent(std::optional<Clock::time_point> until) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, MillisecondsUntil(until)) != 0) {
-        HandleEvent(event);
+    if (const std::optional<WindowEvent> event = NextEvent(until)) {
+        HandleEvent(*event);
         PumpEvents();
     } else {
         lastPump = Clock::now(); // nothing came: the game's next poll need not look again at once
     }
 }
 
-void WindowHost::HandleEvent(const SDL_Event& event) {
-    if (event.type == wakeEvent && event.user.code == 1) {
-        waitEnded = true;
-        titledLabel = "\x01"; // what the title says may have changed with it
-    }
-    switch (event.type) {
-    case SDL_QUIT: closeRequested = true; Halt(0);
-    case SDL_KEYDOWN:
+void WindowHost::HandleEvent(const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    switch (event.kind) {
+    case Kind::Close: closeRequested = true; Halt(0);
+    case Kind::KeyDown:
         if (!HandleFastForwardKey(event)) HandleKeyDown(event);
         break;
-    case SDL_KEYUP: HandleFastForwardKey(event); break;
-    case SDL_TEXTINPUT: HandleText(event.text.text); break;
-    case SDL_MOUSEMOTION: PointerAt(event.motion.x, event.motion.y, false); break;
-    case SDL_MOUSEBUTTONDOWN:
-        PointerAt(event.button.x, event.button.y, true);
-        buttonsHeld |= ButtonBit(event.button.button);
-        pressedUnread |= ButtonBit(event.button.button);
+    case Kind::KeyUp: HandleFastForwardKey(event); break;
+    case Kind::Text: HandleText(event.text); break;
+    case Kind::Motion: PointerAt(event.x, event.y, false); break;
+    case Kind::ButtonDown:
+        PointerAt(event.x, event.y, true);
+        buttonsHeld |= ButtonBit(event.button);
+        pressedUnread |= ButtonBit(event.button);
         break;
-    case SDL_MOUSEBUTTONUP:
-        PointerAt(event.button.x, event.button.y, true);
-        buttonsHeld = static_cast<std::uint16_t>(buttonsHeld & ~ButtonBit(event.button.button));
+    case Kind::ButtonUp:
+        PointerAt(event.x, event.y, true);
+        buttonsHeld = static_cast<std::uint16_t>(buttonsHeld & ~ButtonBit(event.button));
         break;
-    case SDL_WINDOWEVENT:
-        mustPresent = true;
-        // Its key-up goes elsewhere once another window has the keyboard.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward = false;
+    // Its key-up goes elsewhere once another window has the keyboard.
+    case Kind::FocusLost: fastForward = false; break;
+    case Kind::Changed: mustPresent = true; break;
+    case Kind::EndWait:
+        waitEnded = true;
+        titledLabel = "\x01"; // what the title says may have changed with it
         break;
-    default: break;
     }
 }
 
 // A held key repeats only while the game keeps up with it, so that the buffer never piles up.
-void WindowHost::HandleKeyDown(const SDL_Event& event) {
-    const SDL_Keysym& key = event.key.keysym;
-    keyRepeating = event.key.repeat != 0;
-    if (IsFullScreenToggle(key.sym, key.mod)) {
+void WindowHost::HandleKeyDown(const WindowEvent& event) {
+    keyRepeating = event.repeat;
+    if (IsFullScreenToggle(event.key, event.modifiers)) {
         if (!keyRepeating) ToggleFullScreen();
         return;
     }
     if (keyRepeating && !KeyboardEmpty()) return;
-    if (const auto dos = DosKeyFromKeyPress(key.sym, key.mod)) gameInput = PushDosKey(*dos) || gameInput;
+    if (const auto dos = DosKeyFromKeyPress(event.key, event.modifiers))
+        gameInput = PushDosKey(*dos) || gameInput;
 }
 
-bool WindowHost::HandleFastForwardKey(const SDL_Event& event) {
-    if (event.key.keysym.sym != SDLK_F12) return false;
-    fastForward = event.type == SDL_KEYDOWN;
+bool WindowHost::HandleFastForwardKey(const WindowEvent& event) {
+    if (!IsFastForwardKey(event.key)) return false;
+    fastForward = event.kind == WindowEvent::Kind::KeyDown;
     return true;
 }
 
-void WindowHost::HandleText(const char* utf8) {
+void WindowHost::HandleText(const std::string& utf8) {
     if (keyRepeating && !KeyboardEmpty()) return;
     for (char c : Cp437FromTextInput(utf8))
         gameInput = PushCharacter(static_cast<std::uint8_t>(c)) || gameInput;
@@ -690,8 +691,7 @@ void WindowHost::PointerAt(int windowX, int windowY, bool pressed) {
 }
 
 void WindowHost::ToggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (desktop) desktop->ToggleFullScreen();
     mustPresent = true;
 }
 
@@ -726,28 +726,20 @@ void WindowHost::Present(Clock::time_point now) {
 }
 
 void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
-    SDL_Surface* picture = SDL_GetWindowSurface(window); // a new one after the window was resized
-    if (picture == nullptr) return;
     const Placement at = PlaceScreen();
     const bool whole = mustPresent || !(at == placed);
-    if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return;
-    if (whole) BlackAround(picture, at);
     const FrameRows rows = whole ? FrameRows{0, ScreenHeight - 1} : ChangedRows(digests);
-    if (Video.mode != VideoMode::Graphics) RenderScreen(rendered);
-    std::array<std::uint32_t, ScreenWidth> line{};
-    for (int y = rows.first; y <= rows.last; ++y) {
-        ComposeLine(y, line.data());
-        PutLine(picture, at, y, line.data());
+    if (desktop) {
+        if (Video.mode != VideoMode::Graphics) RenderScreen(rendered);
+        std::array<std::uint32_t, ScreenWidth> line{};
+        for (int y = rows.first; y <= rows.last; ++y) {
+            ComposeLine(y, line.data());
+            desktop->PutRow(y, line.data());
+        }
+        rendered = {}; // text and pictures are seldom shown: their picture is not kept
+        desktop->Show(rows.first, rows.last, at.scale, at.left, at.top, whole);
+        presented = true;
     }
-    rendered = {}; // text and pictures are seldom shown: their picture is not kept
-    if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
-    const SDL_Rect changed{at.left, at.top + rows.first * at.scale, ScreenWidth * at.scale,
-                           (rows.last - rows.first + 1) * at.scale};
-    if (whole)
-        SDL_UpdateWindowSurface(window);
-    else
-        SDL_UpdateWindowSurfaceRects(window, &changed, 1);
-
     shown = {Video.mode, digests, Video.graphicsPalette, Video.picturePalette};
     ForgetGraphicsRowsDrawn();
     shownPointer = CurrentPointer();
@@ -756,38 +748,20 @@ void WindowHost::Present(Clock::time_point now, const RowDigests& digests) {
     nextPresent = now + presentInterval;
 }
 
-// The black around the screen, where the screen's rows do not reach. Filling the whole picture first
-// would write it twice, and the first write to a new window's picture (shared memory, taken page by
-// page) is the slowest part of the first frame.
-void WindowHost::BlackAround(SDL_Surface* picture, const Placement& at) const {
-    const int width = ScreenWidth * at.scale, height = ScreenHeight * at.scale;
-    const std::array<SDL_Rect, 4> bands = {{{0, 0, picture->w, at.top},
-                                            {0, at.top + height, picture->w, picture->h - at.top - height},
-                                            {0, at.top, at.left, height},
-                                            {at.left + width, at.top, picture->w - at.left - width, height}}};
-    const Uint32 black = SDL_MapRGB(picture->format, 0, 0, 0);
-    for (const SDL_Rect& band : bands)
-        if (band.w > 0 && band.h > 0) SDL_FillRect(picture, &band, black);
-}
-
 WindowHost::Placement WindowHost::PlaceScreen() const {
-    int width = 0, height = 0;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
-    const int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    const int width = desktop ? desktop->Width() : ScreenWidth * virtualScale;
+    const int height = desktop ? desktop->Height() : ScreenHeight * virtualScale;
+    const int fits = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    const int scale = !desktop || desktop->Scales() ? fits : 1;
     return {scale, std::max(0, (width - ScreenWidth * scale) / 2),
             std::max(0, (height - ScreenHeight * scale) / 2)};
 }
 
 void WindowHost::ToScreen(int windowX, int windowY, int& x, int& y) const {
-    int width = 0, height = 0, pointsWide = 0, pointsHigh = 0;
-    SDL_GetWindowSizeInPixels(window, &width, &height);
-    SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
     const Placement at = PlaceScreen();
-    const int pixelX = pointsWide > 0 ? windowX * width / pointsWide : windowX;
-    const int pixelY = pointsHigh > 0 ? windowY * height / pointsHigh : windowY;
     // Outside the screen (in the black around it) the pointer stays at its edge.
-    x = std::clamp((pixelX - at.left) / at.scale, 0, ScreenWidth - 1);
-    y = std::clamp((pixelY - at.top) / at.scale, 0, ScreenHeight - 1);
+    x = std::clamp((windowX - at.left) / at.scale, 0, ScreenWidth - 1);
+    y = std::clamp((windowY - at.top) / at.scale, 0, ScreenHeight - 1);
 }
 
 WindowHost::PointerShown WindowHost::CurrentPointer() const {
@@ -827,28 +801,6 @@ void WindowHost::ComposeLine(int y, std::uint32_t* line) const {
     if (pointer.visible && y >= pointer.y && y < pointer.y + PointerHeight)
         DrawPointerLine(line, y - pointer.y, pointer.x);
     if (!notice.empty() || question) OverlayLine(y, line);
-}
-
-void WindowHost::PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const {
-    auto* first = static_cast<std::uint8_t*>(picture->pixels) + (at.top + y * at.scale) * picture->pitch;
-    const int width = ScreenWidth * at.scale;
-    const bool direct = picture->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        picture->format->format == SDL_PIXELFORMAT_ARGB8888;
-    std::vector<std::uint32_t> scaled;
-    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(first) + at.left;
-    if (!direct) {
-        scaled.resize(static_cast<std::size_t>(width));
-        out = scaled.data();
-    }
-    for (int x = 0; x < ScreenWidth; ++x) std::fill_n(out + x * at.scale, at.scale, line[x]);
-    if (!direct)
-        SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, out, width * 4, picture->format->format,
-                          first + at.left * picture->format->BytesPerPixel, picture->pitch);
-    // The same row again for each further pixel of the scale.
-    const int bytes = width * picture->format->BytesPerPixel;
-    for (int k = 1; k < at.scale; ++k)
-        std::memcpy(first + k * picture->pitch + at.left * picture->format->BytesPerPixel,
-                    first + at.left * picture->format->BytesPerPixel, static_cast<std::size_t>(bytes));
 }
 
 } // namespace kovrel

@@ -5,7 +5,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,15 +15,38 @@
 #include "platform/host.h"
 #include "platform/video.h"
 
-struct SDL_Window;
-struct SDL_Surface;
-union SDL_Event;
-
 namespace kovrel {
+
+class XWindow;
 
 struct WindowSettings {
     int scale = 0; // the window's whole scale; 0: the largest that fits the desktop
     bool fullscreen = false;
+    bool withoutDisplay = false; // no window at all: the events come from Push alone (for tests)
+};
+
+// What the desktop tells the window, as the host reads it.
+struct WindowEvent {
+    enum class Kind : std::uint8_t {
+        KeyDown,
+        KeyUp,
+        Text,
+        Motion,
+        ButtonDown,
+        ButtonUp,
+        FocusLost,
+        Changed, // uncovered, resized: the picture must be shown again
+        Close,
+        EndWait, // from WindowHost::EndWait
+    };
+    Kind kind = Kind::Changed;
+    int key = 0;                 // keys: the position's number (keymap.h)
+    std::uint32_t keysym = 0;    // keys: what the layout gives there, without Ctrl
+    std::uint16_t modifiers = 0; // keys: KeyModifier bits
+    bool repeat = false;         // KeyDown: the key is held
+    int x = 0, y = 0;            // the pointer, in the window's pixels
+    int button = 0;              // 1 left, 2 middle, 3 right
+    std::string text = {};       // Text: UTF-8
 };
 
 // The title for a wait point's label.
@@ -65,6 +90,8 @@ class WindowHost final : public Host {
     void FollowDesktopPointer(bool follow) { followsDesktop = follow; }
     // Ends the window's present wait, from any thread (a message has come).
     static void Wake();
+    // Hands the window an event as if the desktop had sent it, from any thread.
+    static void Push(WindowEvent event);
     // The same, and the wait point the game stands at is passed too, as a pass with no input, its title
     // chosen again (the connection was lost: the game must see to it now, not at the player's next
     // key).
@@ -105,12 +132,17 @@ class WindowHost final : public Host {
     };
 
     void PumpEvents();
-    void HandleEvent(const SDL_Event& event);
-    void HandleKeyDown(const SDL_Event& event);
-    void HandleText(const char* utf8);
+    // The desktop's next event, waiting for it until until at most (none: however long it takes).
+    std::optional<WindowEvent> NextEvent(std::optional<Clock::time_point> until);
+    std::optional<WindowEvent> NextQuestionEvent();
+    // What has come from the desktop and from Push, into events, without waiting.
+    void Gather();
+    void HandleEvent(const WindowEvent& event);
+    void HandleKeyDown(const WindowEvent& event);
+    void HandleText(const std::string& utf8);
     void ToggleFullScreen();
     // F12 down or up: true when the event was that key's, which the game never sees.
-    bool HandleFastForwardKey(const SDL_Event& event);
+    bool HandleFastForwardKey(const WindowEvent& event);
     int Speed() const { return fastForward ? FastForwardSpeed : 1; }
     // Sleep until an event arrives or the time is up (none: until an event), then handle what came.
     void WaitForEvent(std::optional<Clock::time_point> until);
@@ -139,13 +171,10 @@ class WindowHost final : public Host {
         bool operator==(const Placement&) const = default;
     };
     Placement PlaceScreen() const;
-    void BlackAround(SDL_Surface* picture, const Placement& at) const;
     // A point of the window as a point of the screen, inside it.
     void ToScreen(int windowX, int windowY, int& x, int& y) const;
     // Row y of the frame as the player sees it, pointer included, in 0xRRGGBB.
     void ComposeLine(int y, std::uint32_t* line) const;
-    // Row y of the frame into the window's picture, at its scale.
-    void PutLine(SDL_Surface* picture, const Placement& at, int y, const std::uint32_t* line) const;
 
     // What the window draws over the game's picture: the notice's band, the question's box.
     struct Question {
@@ -160,7 +189,9 @@ class WindowHost final : public Host {
     std::optional<Question> question;
     std::string lastLabel; // the wait point the game stood at last
 
-    SDL_Window* window = nullptr;
+    std::unique_ptr<XWindow> desktop; // none without a display
+    int virtualScale = 1;             // without a display: the window is the screen at this scale
+    std::deque<WindowEvent> events;   // gathered, not yet handled
     bool sound = false;
     bool soundTried = false;
 
@@ -183,6 +214,7 @@ class WindowHost final : public Host {
     ShownScreen shown;
     PointerShown shownPointer;
     bool mustPresent = true; // the window was uncovered, resized, or nothing has been shown yet
+    bool presented = false;  // a picture went to the window
 
     std::uint16_t buttonsHeld = 0;
     // A press, however short, is seen by every read of the mouse until the next wait point after the
