@@ -1,6 +1,6 @@
 # The game on a web page: one folder, site/ in the build folder, that holds the page, its script, the
 # WebAssembly and the game's data, for any web server to host. Built from the same sources as the
-# desktop game, with the layers the game needs and the web host (no SDL2, no script host):
+# desktop game, with the layers the game needs and the web host (no Xlib, no script host):
 #   cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
 #     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
