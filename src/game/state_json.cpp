@@ -148,8 +148,7 @@ void WeaponJson(std::string& out, const Weapon& w) {
         .Close();
 }
 
-void OptionsJson(std::string& out) {
-    const GameOptions& o = Options;
+void OptionsJson(std::string& out, const GameOptions& o) {
     JsonObject(out)
         .Field("lastPlayer", o.lastPlayer)
         .Field("rounds", o.rounds)
@@ -167,8 +166,7 @@ void OptionsJson(std::string& out) {
         .Close();
 }
 
-void MatchJson(std::string& out) {
-    const MatchState& m = Match;
+void MatchJson(std::string& out, const MatchState& m) {
     JsonObject(out)
         .Field("currentPlayer", m.currentPlayer)
         .Field("activeWeapon", m.activeWeapon)
@@ -191,16 +189,16 @@ void MatchJson(std::string& out) {
         .Close();
 }
 
-void SceneryJson(std::string& out) {
+void SceneryJson(std::string& out, const Scenery& sky) {
     const auto star = [](std::string& o, const Star& s) {
         JsonObject(o).Field("x", s.x).Field("y", s.y).Field("size", s.size).Field("colour", s.colour).Close();
     };
     JsonObject(out)
-        .Field("moonX", Sky.moonX)
-        .Field("moonY", Sky.moonY)
-        .Field("moonRadius", Sky.moonRadius)
-        .Field("moonPhase", Sky.moonPhase)
-        .Value("stars", [&](std::string& o) { AppendList(o, Sky.stars, star); })
+        .Field("moonX", sky.moonX)
+        .Field("moonY", sky.moonY)
+        .Field("moonRadius", sky.moonRadius)
+        .Field("moonPhase", sky.moonPhase)
+        .Value("stars", [&](std::string& o) { AppendList(o, sky.stars, star); })
         .Close();
 }
 
@@ -212,29 +210,88 @@ auto MenuJson(const auto& items) {
     };
 }
 
-void MenusJson(std::string& out) {
+// Everything the state is written from, and the JSON is written from this alone: the state is taken
+// at every wait point of a recorded game, most of which hold the records of the one before, so the text
+// written last is given again while none of this has changed.
+struct StateSeen {
+    decltype(Players) players;
+    decltype(Weapons) weapons;
+    GameOptions options;
+    MatchState match;
+    decltype(Terrain) terrain;
+    Scenery sky;
+    decltype(MainMenuItems) mainMenu;
+    decltype(RoundEndItems) roundEnd;
+    decltype(InGameItems) inGame;
+    decltype(StartOptionItems) startOptions;
+    decltype(PlayerNameItems) playerNames;
+    decltype(WeaponItems) weaponMenu;
+    decltype(NumberItems) numbers;
+    std::uint16_t mouseButtons = 0, mouseX = 0, mouseY = 0;
+    bool pointerVisible = false;
+    VideoMode mode = VideoMode::Text;
+    unsigned sound = 0;
+    std::string waitLabel;
+};
+
+// Each part of seen with the value it is taken from, in one list for the comparing and the copying.
+template <typename Seen, typename Visit> void EachPart(Seen& seen, std::string_view waitLabel, Visit visit) {
+    visit(seen.players, Players);
+    visit(seen.weapons, Weapons);
+    visit(seen.options, Options);
+    visit(seen.match, Match);
+    visit(seen.terrain, Terrain);
+    visit(seen.sky, Sky);
+    visit(seen.mainMenu, MainMenuItems);
+    visit(seen.roundEnd, RoundEndItems);
+    visit(seen.inGame, InGameItems);
+    visit(seen.startOptions, StartOptionItems);
+    visit(seen.playerNames, PlayerNameItems);
+    visit(seen.weaponMenu, WeaponItems);
+    visit(seen.numbers, NumberItems);
+    visit(seen.mouseButtons, MouseButtons);
+    visit(seen.mouseX, MouseX);
+    visit(seen.mouseY, MouseY);
+    visit(seen.pointerVisible, MouseDriverPointerVisible());
+    visit(seen.mode, Video.mode);
+    visit(seen.sound, SpeakerFrequency());
+    visit(seen.waitLabel, waitLabel);
+}
+
+bool StillAsSeen(const StateSeen& seen, std::string_view waitLabel) {
+    bool same = true;
+    EachPart(seen, waitLabel, [&same](const auto& part, const auto& now) { same = same && part == now; });
+    return same;
+}
+
+// Copied over what seen held, whose texts keep their room.
+void Gather(StateSeen& seen, std::string_view waitLabel) {
+    EachPart(seen, waitLabel, [](auto& part, const auto& now) { part = now; });
+}
+
+void MenusJson(std::string& out, const StateSeen& s) {
     JsonObject(out)
-        .Value("MainMenuItems", MenuJson(MainMenuItems))
-        .Value("RoundEndItems", MenuJson(RoundEndItems))
-        .Value("InGameItems", MenuJson(InGameItems))
-        .Value("StartOptionItems", MenuJson(StartOptionItems))
-        .Value("PlayerNameItems", MenuJson(PlayerNameItems))
-        .Value("WeaponItems", MenuJson(WeaponItems))
-        .Value("NumberItems", MenuJson(NumberItems))
+        .Value("MainMenuItems", MenuJson(s.mainMenu))
+        .Value("RoundEndItems", MenuJson(s.roundEnd))
+        .Value("InGameItems", MenuJson(s.inGame))
+        .Value("StartOptionItems", MenuJson(s.startOptions))
+        .Value("PlayerNameItems", MenuJson(s.playerNames))
+        .Value("WeaponItems", MenuJson(s.weaponMenu))
+        .Value("NumberItems", MenuJson(s.numbers))
         .Close();
 }
 
-void MouseJson(std::string& out) {
+void MouseJson(std::string& out, const StateSeen& s) {
     JsonObject(out)
-        .Field("MouseButtons", MouseButtons)
-        .Field("MouseX", MouseX)
-        .Field("MouseY", MouseY)
-        .Raw("visible", MouseDriverPointerVisible() ? "true" : "false")
+        .Field("MouseButtons", s.mouseButtons)
+        .Field("MouseX", s.mouseX)
+        .Field("MouseY", s.mouseY)
+        .Raw("visible", s.pointerVisible ? "true" : "false")
         .Close();
 }
 
-const char* VideoModeName() {
-    switch (Video.mode) {
+const char* VideoModeName(VideoMode mode) {
+    switch (mode) {
     case VideoMode::Graphics: return "graphics";
     case VideoMode::Picture: return "picture";
     case VideoMode::Text: break;
@@ -242,15 +299,7 @@ const char* VideoModeName() {
     return "text";
 }
 
-} // namespace
-
-std::string JsonText(std::string_view cp437) {
-    std::string out;
-    AppendJsonText(out, cp437);
-    return out;
-}
-
-std::string StateJson(std::string_view waitLabel) {
+std::string Written(const StateSeen& s) {
     // One member per line keeps the files readable and easy to compare.
     std::string out;
     out.reserve(16384);
@@ -262,27 +311,51 @@ std::string StateJson(std::string_view waitLabel) {
         write(out);
         out += last ? "\n" : ",\n";
     };
-    member("players", [](std::string& o) { AppendList(o, Players, PlayerJson); });
-    member("weapons", [](std::string& o) { AppendList(o, Weapons, WeaponJson); });
-    member("options", OptionsJson);
-    member("match", MatchJson);
-    member("terrain", NumberList(Terrain));
-    member("scenery", SceneryJson);
-    member("menus", MenusJson);
-    member("mouse", MouseJson);
-    member("video", [](std::string& o) { AppendJsonString(o, VideoModeName()); });
-    member("sound", [](std::string& o) { AppendNumber(o, SpeakerFrequency()); });
+    member("players", [&](std::string& o) { AppendList(o, s.players, PlayerJson); });
+    member("weapons", [&](std::string& o) { AppendList(o, s.weapons, WeaponJson); });
+    member("options", [&](std::string& o) { OptionsJson(o, s.options); });
+    member("match", [&](std::string& o) { MatchJson(o, s.match); });
+    member("terrain", NumberList(s.terrain));
+    member("scenery", [&](std::string& o) { SceneryJson(o, s.sky); });
+    member("menus", [&](std::string& o) { MenusJson(o, s); });
+    member("mouse", [&](std::string& o) { MouseJson(o, s); });
+    member("video", [&](std::string& o) { AppendJsonString(o, VideoModeName(s.mode)); });
+    member("sound", [&](std::string& o) { AppendNumber(o, s.sound); });
     member(
         "wait",
         [&](std::string& o) {
-            if (waitLabel.empty())
+            if (s.waitLabel.empty())
                 o += "null";
             else
-                AppendJsonText(o, waitLabel);
+                AppendJsonText(o, s.waitLabel);
         },
         true);
     out += "}\n";
     return out;
+}
+
+struct KeptState {
+    StateSeen seen;
+    std::string text;
+    bool known = false;
+};
+KeptState kept;
+
+} // namespace
+
+std::string JsonText(std::string_view cp437) {
+    std::string out;
+    AppendJsonText(out, cp437);
+    return out;
+}
+
+std::string StateJson(std::string_view waitLabel) {
+    if (!kept.known || !StillAsSeen(kept.seen, waitLabel)) {
+        Gather(kept.seen, waitLabel);
+        kept.text = Written(kept.seen);
+        kept.known = true;
+    }
+    return kept.text;
 }
 
 } // namespace kovrel

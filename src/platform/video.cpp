@@ -158,20 +158,25 @@ void ResetVideo() {
 
 namespace {
 
-RowRange rowsDrawn{0, ScreenHeight - 1};
+constexpr RowRange AllRows{0, ScreenHeight - 1};
+std::array<RowRange, 2> rowsDrawn{AllRows, AllRows}; // by RowKeeper
+
+RowRange& RowsDrawn(RowKeeper keeper) {
+    return rowsDrawn[static_cast<std::size_t>(keeper)];
+}
 
 } // namespace
 
 void MarkGraphicsRows(int first, int last) {
-    rowsDrawn = {std::min(rowsDrawn.first, first), std::max(rowsDrawn.last, last)};
+    for (RowRange& range : rowsDrawn) range = {std::min(range.first, first), std::max(range.last, last)};
 }
 
-RowRange GraphicsRowsDrawn() {
-    return rowsDrawn;
+RowRange GraphicsRowsDrawn(RowKeeper keeper) {
+    return RowsDrawn(keeper);
 }
 
-void ForgetGraphicsRowsDrawn() {
-    rowsDrawn = {ScreenHeight, -1};
+void ForgetGraphicsRowsDrawn(RowKeeper keeper) {
+    RowsDrawn(keeper) = {ScreenHeight, -1};
 }
 
 } // namespace kovrel

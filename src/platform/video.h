@@ -53,14 +53,16 @@ void RenderScreen(RenderedScreen& out);
 
 void ResetVideo();
 
-// The rows of the 16-colour screen that drawing may have changed since a host last forgot them (all of
-// them at first): a host that keeps what it showed need look again at those alone. The graphics library
-// marks the rows it draws on.
+// The rows of the 16-colour screen that drawing may have changed since a keeper last forgot them (all of
+// them at first): one that keeps digests of the rows it last looked at need look again at those alone.
+// The graphics library marks the rows it draws on. Each keeper has its marks of its own: the host's
+// display, and the state hash of the wait points.
 struct RowRange {
     int first, last; // none when first > last
 };
+enum class RowKeeper { Display, StateHash };
 void MarkGraphicsRows(int first, int last);
-RowRange GraphicsRowsDrawn();
-void ForgetGraphicsRowsDrawn();
+RowRange GraphicsRowsDrawn(RowKeeper keeper = RowKeeper::Display);
+void ForgetGraphicsRowsDrawn(RowKeeper keeper = RowKeeper::Display);
 
 } // namespace kovrel

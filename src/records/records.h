@@ -78,6 +78,7 @@ struct Player {
     std::int16_t victims = 0;
     std::int16_t hits = 0;
     std::int16_t shots = 0;
+    bool operator==(const Player&) const = default;
 };
 
 struct Weapon {
@@ -87,6 +88,7 @@ struct Weapon {
     std::int16_t weight = 0;
     std::int16_t count = 0;
     std::int16_t price = 0;
+    bool operator==(const Weapon&) const = default;
 };
 
 struct GameOptions {
@@ -103,6 +105,7 @@ struct GameOptions {
     std::int16_t roughnessB = 40;
     std::uint8_t soundOn = 0;  // set at start-up
     std::uint8_t cumulate = 0; // set at start-up
+    bool operator==(const GameOptions&) const = default;
 };
 
 struct MatchState {
@@ -124,6 +127,7 @@ struct MatchState {
     std::uint8_t terrainReady = 0;
     std::uint8_t tanksPlaced = 0;
     std::int16_t menuPosition = 0;
+    bool operator==(const MatchState&) const = default;
 };
 
 // lastKey when no key was read during the turn.
@@ -136,6 +140,7 @@ struct Star {
     std::int16_t y = 0;
     std::uint8_t size = 0;
     std::uint8_t colour = 0;
+    bool operator==(const Star&) const = default;
 };
 
 struct Scenery {
@@ -144,6 +149,7 @@ struct Scenery {
     std::int16_t moonRadius = 0;
     std::int16_t moonPhase = 0;
     Table<Star, StarCount> stars{};
+    bool operator==(const Scenery&) const = default;
 };
 
 extern Table<Player, MaxPlayers> Players;

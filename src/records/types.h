@@ -19,6 +19,7 @@ using PString = std::string;
 struct MenuItem {
     PString text;
     std::uint8_t enabled = 0;
+    bool operator==(const MenuItem&) const = default;
 };
 
 // A fixed table of records indexed as the game counts, with its 16-bit integers: the players, the

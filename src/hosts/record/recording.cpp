@@ -9,7 +9,6 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/video.h"
 
 namespace kovrel {
 
@@ -17,8 +16,6 @@ namespace {
 
 constexpr std::string_view Magic = "kovrel-recording";
 constexpr std::string_view InputsLine = "inputs";
-
-RecordsText recordsText;
 
 std::string Hex(std::uint64_t value, int digits) {
     std::string out(static_cast<std::size_t>(digits), '0');
@@ -296,32 +293,6 @@ std::string DataDigest(const std::filesystem::path& folder) {
 
 InputMark MarkInput() {
     return {KeysTaken(), MouseDriverX(), MouseDriverY(), MouseDriverButtonsHeld()};
-}
-
-void SetRecordsText(RecordsText text) {
-    recordsText = std::move(text);
-}
-
-std::uint32_t StateHash(std::string_view waitLabel) {
-    std::uint64_t h = Digest(&Video.mode, sizeof Video.mode);
-    switch (Video.mode) {
-    case VideoMode::Graphics:
-        h = Digest(Video.graphics.data(), Video.graphics.size(), h);
-        h = Digest(Video.graphicsPalette.data(), sizeof Video.graphicsPalette, h);
-        break;
-    case VideoMode::Picture:
-        h = Digest(Video.picture.data(), Video.picture.size(), h);
-        h = Digest(Video.picturePalette.data(), sizeof Video.picturePalette, h);
-        break;
-    case VideoMode::Text: h = Digest(Video.text.data(), sizeof Video.text, h); break;
-    }
-    if (recordsText) {
-        const std::string records = recordsText(waitLabel);
-        h = Digest(records.data(), records.size(), h);
-    } else {
-        h = Digest(waitLabel.data(), waitLabel.size(), h);
-    }
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 } // namespace kovrel
