@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <string>
 
+#include "game/startup.h"
+#include "game/state_json.h"
 #include "hosts/record/build_info.h"
+#include "hosts/record/call_input.h"
 #include "hosts/record/recorder.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/random.h"
+#include "support/forwarding_host.h"
 #include "support/recording_runner.h"
 #include "support/temp_folder.h"
 
@@ -378,6 +383,97 @@ class BusyDesktop final : public Host {
     long escapeAt_;
     long polls_ = 0;
 };
+
+// How much of the file was written each time the game stood at a wait point, seen between the
+// recorder and the scripted host: what a program killed while it waits leaves.
+struct FileWhileWaiting {
+    std::uint64_t call; // the wait point's
+    std::size_t bytes;
+    int writes;
+};
+
+class WaitWatcher final : public ForwardingHost {
+  public:
+    WaitWatcher(Host& inner, const std::string& file, const int& writes)
+        : ForwardingHost(inner), file_(file), writes_(writes) {}
+    void WaitPoint(std::string_view label) override {
+        seen.push_back({recorder->Calls(), file_.size(), writes_});
+        ForwardingHost::WaitPoint(label);
+    }
+    const RecordingHost* recorder = nullptr;
+    std::vector<FileWhileWaiting> seen;
+
+  private:
+    const std::string& file_;
+    const int& writes_;
+};
+
+// Whatever brought the input (a key the game asked for, a key or a move during a wait), it is in the
+// file before the game waits again, so a program killed at any wait loses none of it; what came
+// without input (the caret's blinks) is written about once a second.
+TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
+    const std::string script =
+        "await title\nkey x\nawait menu:Menu principal\nkey Down\nkey Down\nkey Enter\n"
+        "await list:\nkey Enter\nawait input:\nwait 3000\nkeys Zoé\nmouse 100 100\n"
+        "wait 400\nkey Enter\nawait message:Contrôle\nkey Enter\n" +
+        std::string(QuitFromMainMenu);
+    std::string file;
+    int writes = 0;
+    std::vector<FileWhileWaiting> seen;
+    ReplayOptions options;
+    options.seed = 7;
+    SetRecordsText(StateJson);
+    const int status = RunReplayProgram(
+        script,
+        [&] {
+            WaitWatcher watcher(CurrentHost(), file, writes);
+            const LogWriter write = [&](std::string_view text) {
+                ++writes;
+                file += text;
+                return true;
+            };
+            RecordingHost recorder(watcher, write, NewRecordingHeader(KOVREL_GAME_DIR, options.seed));
+            watcher.recorder = &recorder;
+            SetFixedSeed(true, options.seed);
+            const int ended = RunOnHost(recorder, KovrelMain);
+            recorder.Finish(ended);
+            seen = watcher.seen;
+            return ended;
+        },
+        options);
+    SetRecordsText({});
+    ASSERT_EQ(status, 0);
+    const Recording whole = Parsed(file);
+    ASSERT_TRUE(whole.complete);
+
+    // Where each entry's line ends in the file, and the input entries up to it.
+    std::vector<std::size_t> lineEnds;
+    std::vector<int> inputUpTo{0};
+    for (std::size_t at = file.find("\ninputs\n") + 8; at < file.size(); at = file.find('\n', at) + 1) {
+        lineEnds.push_back(file.find('\n', at) + 1);
+        inputUpTo.push_back(inputUpTo.back() + (IsInput(whole.entries[lineEnds.size() - 1].kind) ? 1 : 0));
+    }
+    ASSERT_EQ(lineEnds.size(), whole.entries.size());
+    ASSERT_GT(inputUpTo.back(), 10);
+    int quietWaits = 0, quietWrites = 0, inputBeforeLast = 0;
+    for (const FileWhileWaiting& wait : seen) {
+        const auto held = std::upper_bound(lineEnds.begin(), lineEnds.end(), wait.bytes) - lineEnds.begin();
+        const auto before = std::find_if(whole.entries.begin(), whole.entries.end(),
+                                         [&](const RecordedEntry& e) { return e.index >= wait.call; }) -
+                            whole.entries.begin();
+        EXPECT_EQ(inputUpTo[static_cast<std::size_t>(held)], inputUpTo[static_cast<std::size_t>(before)])
+            << "waiting at call " << wait.call;
+        const int inputBefore = inputUpTo[static_cast<std::size_t>(before)];
+        if (&wait != &seen.front() && inputBefore == inputBeforeLast) {
+            ++quietWaits;
+            quietWrites += wait.writes - (&wait)[-1].writes;
+        }
+        inputBeforeLast = inputBefore;
+    }
+    // The scripted host lets the input box's loop pass once a millisecond.
+    EXPECT_GT(quietWaits, 3000);
+    EXPECT_LE(quietWrites, 5);
+}
 
 TEST(Recording, AReplayTakesNoInputFromItsHostButEsc) {
     BusyDesktop typing(-1);

@@ -26,8 +26,15 @@ LogWriter FileLogWriter(int fd) {
     };
 }
 
+// Entries noted while no input came are written together, once a second at most.
+constexpr std::uint32_t WriteEveryMs = 1000;
+
 RecordingHost::RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header)
     : inner_(inner), write_(std::move(write)), pending_(HeaderText(header)) {
+    Flush();
+}
+
+RecordingHost::~RecordingHost() {
     Flush();
 }
 
@@ -58,6 +65,7 @@ void RecordingHost::Note(EntryKind kind, std::int64_t a, std::int64_t b) {
     pending_ += EntryLine(entry, lastIndex_, lastClock_);
     lastIndex_ = calls_;
     if (kind == EntryKind::Clock) lastClock_ = a;
+    inputPending_ = inputPending_ || IsInput(kind);
     standing_ = 0;
 }
 
@@ -78,6 +86,7 @@ void RecordingHost::Flush() {
         written_ += pending_.size();
     }
     pending_.clear();
+    inputPending_ = false;
 }
 
 void RecordingHost::Poll() {
@@ -86,19 +95,26 @@ void RecordingHost::Poll() {
 }
 
 // The state is taken as the game stands here, before the host waits; the time the host stood is
-// noted with the next entry, so that a replay stands as long.
+// noted with the next entry, so that a replay stands as long. Input is on its way to the file before
+// the host waits and as soon as the wait brought it.
 void RecordingHost::WaitPoint(std::string_view label) {
     const InputMark before = Begin();
     const std::uint32_t hash = StateHash(label);
     if (!hashed_ || hash != lastHash_) Note(EntryKind::Hash, hash);
     lastHash_ = hash;
     hashed_ = true;
-    Forward(before, [this, label] {
+    if (inputPending_) Flush();
+    std::uint32_t end = 0;
+    Forward(before, [this, label, &end] {
         const std::uint32_t start = inner_.Milliseconds();
         inner_.WaitPoint(label);
-        standing_ += inner_.Milliseconds() - start;
+        end = inner_.Milliseconds();
+        standing_ += end - start;
     });
-    Flush();
+    if (inputPending_ || end - lastWrite_ >= WriteEveryMs) {
+        Flush();
+        lastWrite_ = end;
+    }
 }
 
 void RecordingHost::Delay(unsigned milliseconds) {

@@ -13,19 +13,27 @@
 
 namespace kovrel {
 
-// Where a log goes, a piece at a time as the game writes it (at every wait point); false when a piece
+// Where a log goes, a piece at a time as the game writes it (see RecordingHost); false when a piece
 // could not be written whole.
 using LogWriter = std::function<bool(std::string_view text)>;
 
 // Writes into the open file fd, which stays the caller's.
 LogWriter FileLogWriter(int fd);
 
+// Writes the header at once, and the entries at wait points: when input came since the last write,
+// before the host waits there and as soon as the wait brought some, so that a program killed while
+// it waits loses none of it; otherwise at most once a second (the caret of an input box brings a
+// pass three times a second). The game's end, the host's, and an exception on its way out write
+// what is left. After a piece that
+// could not be written, or one that would take the log past MaxRecordingBytes, nothing more is
+// written (said once on standard error): what is there stays a log cut short, which replays up to
+// its end.
 class RecordingHost final : public Host {
   public:
-    // Writes the header at once. After a piece that could not be written, or one that would take the
-    // log past MaxRecordingBytes, nothing more is written (said once on standard error): what is
-    // there stays a log cut short, which replays up to its end.
     RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header);
+    ~RecordingHost() override;
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
 
     void Poll() override;
     void WaitPoint(std::string_view label) override;
@@ -52,6 +60,8 @@ class RecordingHost final : public Host {
     Host& inner_;
     LogWriter write_;
     std::string pending_; // lines not yet written
+    bool inputPending_ = false;
+    std::uint32_t lastWrite_ = 0; // the inner host's clock
     std::size_t written_ = 0;
     std::uint64_t calls_ = 0;
     std::uint64_t lastIndex_ = 0;
