@@ -230,11 +230,11 @@ int XWindow::State::FirstScale() const {
 
 void XWindow::State::SetProperties(bool full, int left, int top) {
     XSizeHints* size = XAllocSizeHints();
-    size->flags = PMinSize | PPosition | PSize;
+    // Placed as asked: a window manager shrinks a window it places itself until its frame fits the
+    // screen, which would lose a scale.
+    size->flags = PMinSize | USPosition;
     size->x = left;
     size->y = top;
-    size->width = width;
-    size->height = height;
     size->min_width = ScreenWidth;
     size->min_height = ScreenHeight;
     XWMHints* hints = XAllocWMHints();
