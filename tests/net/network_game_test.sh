@@ -81,6 +81,19 @@ check_room() {
 
 room_recording() { ls "$1"/*_"$code".kovrec 2>/dev/null | head -n 1; }
 
+# took_the_lefts FOLDER: until the room, whose recording is in FOLDER, has taken Bruno's three Left
+# keys of the first turn: its referee writes each key (scan code 75) at the wait point that reads it.
+took_the_lefts() {
+    local recording count
+    for _ in $(seq 1200); do
+        recording=$(room_recording "$1")
+        count=$([ -n "$recording" ] && grep -c ' x 75$' "$recording")
+        [ "${count:-0}" -ge 3 ] && return 0
+        sleep 0.05
+    done
+    fail "the room never took Bruno's three Left keys (its recording: $(room_recording "$1"))"
+}
+
 start_xvfb
 case "$variant" in
 two | spectator | rejoin | differs)
@@ -97,7 +110,7 @@ two | spectator | rejoin | differs)
     fi
     if [ "$variant" = rejoin ]; then
         during_the_first_turn() {
-            sleep 0.5 # the keys on their way to the room
+            took_the_lefts "$work/alice/data/kovrel/recordings"
             kill -9 "${pid[bruno]}"
             wait "${pid[bruno]}" 2>/dev/null
             await alice "en attente de Bruno"
@@ -170,7 +183,7 @@ nodes)
     done
     during_the_first_turn() {
         await carole "Bruno joue"
-        sleep 0.5 # the keys on their way to the room
+        took_the_lefts "$work/first"
         kill -TERM "${pid[first]}"
         wait "${pid[first]}" || fail "the first node did not stop cleanly: $(tail -n 4 "$work/first.out")"
         unset "pid[first]"
