@@ -1,35 +1,85 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds everything (benchmarks included) and runs
-# every test with GCC and again with clang, runs clang-tidy, then runs the suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, then builds three times at once (scripts/build.sh):
+# GCC as the play command builds (the benchmarks included), clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the fuzzers, and the web page. On the GCC build every test runs and
+# the page plays in headless chromium; on the clang build the unit tests and whole games run again,
+# clang-tidy reads every file and each fuzzer runs for half a minute; a short soak runs on both.
+# Each stage starts as soon as the stages it needs have passed, its output in build/logs/STAGE.log.
+# Once a stage fails no other starts; those running finish, and the first failure's output is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 jobs=$(nproc)
+export JOBS=$jobs
 
 find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
-# The same optimisation as the play command builds, so that what players run is what is tested.
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/test -j"$jobs"
-(cd build/test && ctest --output-on-failure -j"$jobs")
+declare -A needs command state started
+order=()
+# stage NAME "NEEDS..." COMMAND...
+stage() {
+    order+=("$1")
+    needs[$1]=$2
+    command[$1]=$(printf '%q ' "${@:3}")
+}
 
-# The same game on a web page, in headless chromium against kovrel-replay.
-tests/web/run.sh build/test/game
+stage gcc "" scripts/build.sh test
+# clang-tidy needs no more than the compile commands: it starts as soon as they are written.
+stage clang-configure "" scripts/build.sh sanitize --configure
+stage clang "clang-configure" scripts/build.sh sanitize
+stage web "" scripts/build.sh web
+stage gcc-tests "gcc" bash -c 'cd build/test && ctest --output-on-failure -j"$JOBS"'
+# The page is laid into the GCC build's game folder, which its tests must not see change under them.
+stage web-tests "gcc-tests web" tests/web/run.sh build/test/game
+# The window's tests drive a real X server, whose libraries are not built with the sanitizers.
+stage clang-tests "clang" bash -c 'cd build/sanitize-clang && ctest --output-on-failure -j"$JOBS" -L "unit|scenario"'
+# A file whose text passed clang-tidy before is not looked at again (tools/tidy.py).
+stage tidy "clang-configure" tools/tidy.py build/sanitize-clang "$jobs"
+# Half a minute of each fuzzer, and a short soak: random input on the sanitizer build, games of
+# computers only on the GCC one. tools/fuzz.sh without arguments and tools/soak.sh long are the long
+# runs.
+stage fuzz "clang" tools/fuzz.sh 30
+stage soak "gcc clang" tools/soak.sh short
 
-# The same with clang, whose compile commands clang-tidy then reads (.clang-tidy holds the checks).
-CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build build/clang -j"$jobs"
-(cd build/clang && ctest --output-on-failure -j"$jobs")
-# A file whose text passed before is not looked at again (tools/tidy.py).
-tools/tidy.py build/clang "$jobs"
+logs=build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+declare -A stage_of
+failed=()
+began=$SECONDS
+while :; do
+    if [ ${#failed[@]} = 0 ]; then
+        for name in "${order[@]}"; do
+            [ -z "${state[$name]:-}" ] || continue
+            ready=1
+            for need in ${needs[$name]}; do [ "${state[$need]:-}" = passed ] || ready=0; done
+            [ $ready = 1 ] || continue
+            (eval "${command[$name]}") >"$logs/$name.log" 2>&1 &
+            stage_of[$!]=$name
+            state[$name]=running
+            started[$name]=$SECONDS
+        done
+    fi
+    [ ${#stage_of[@]} != 0 ] || break
+    status=0
+    wait -n -p pid "${!stage_of[@]}" || status=$?
+    name=${stage_of[$pid]}
+    unset "stage_of[$pid]"
+    took="$((SECONDS - started[$name])) s, ended at $((SECONDS - began)) s"
+    if [ $status = 0 ]; then
+        state[$name]=passed
+        echo "$name: passed ($took)"
+    else
+        state[$name]=failed
+        failed+=("$name")
+        echo "$name: FAILED with status $status ($took): build/logs/$name.log"
+    fi
+done
 
-# The window test drives a real X server whose libraries are not built with the sanitizers.
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_SANITIZE=ON -DKOVREL_BENCH=OFF >/dev/null
-cmake --build build/sanitize -j"$jobs"
-(cd build/sanitize && ctest --output-on-failure -j"$jobs" -L 'unit|scenario')
-
-# A short soak (random input on the sanitizer build, then games of computers only) and half a minute
-# of each fuzzer; tools/soak.sh long and tools/fuzz.sh without arguments are the long runs.
-tools/soak.sh short
-tools/fuzz.sh 30
+if [ ${#failed[@]} != 0 ]; then
+    echo "--- ${failed[0]} failed; the end of build/logs/${failed[0]}.log:"
+    tail -n 200 "$logs/${failed[0]}.log"
+    exit 1
+fi
+for name in "${order[@]}"; do [ "${state[$name]:-}" = passed ] || { echo "$name did not run"; exit 1; }; done
+echo "every stage passed in $((SECONDS - began)) s"

@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer harness of tests/fuzz (the picture reader, the help viewer, the catalogue reader,
-# the replay script reader, the recording reader) for SECONDS seconds, all at once, on a clang build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build/fuzz). What each run found is kept in
-# build/fuzz/corpus and starts the next run; an input that breaks a harness lands in
-# build/fuzz/artifacts.
+# the replay script reader, the recording reader) for SECONDS seconds, all at once, on the clang build
+# with AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize-clang, scripts/build.sh). What
+# each run found is kept in build/sanitize-clang/corpus and starts the next run; an input that breaks a
+# harness lands in build/sanitize-clang/artifacts.
 # Usage: tools/fuzz.sh [SECONDS]   (default 300)
 # Exit status 0 when no harness broke, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-300}
-build=build/fuzz
+build=build/sanitize-clang
 harnesses=(picture help catalogue script recording)
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVREL_FUZZ=ON \
-    -DKOVREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}" $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") \
-    --target game_catalogues >/dev/null
+# shellcheck disable=SC2046
+JOBS=${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))} scripts/build.sh sanitize \
+    $(printf -- '--target kovrel_fuzz_%s ' "${harnesses[@]}") --target game_catalogues >/dev/null
 
 # Where each harness starts from: the game's own files, hand-written scripts and the recorded games.
 seeds() {

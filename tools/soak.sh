@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The soak runs of kovrel-soak over many seeds, in parallel, with the figures at the end:
-#   random input on the build with AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize),
-#   computers only on the build players get (build/test), game after game.
+#   random input on the clang build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   (build/sanitize-clang), computers only on the build players get (build/test), game after game.
 # Usage: tools/soak.sh [short|long]   (default long)
 # The counts can be set: RANDOM_SEEDS, PASSES, COMPUTER_SEEDS, GAMES, FIRST_SEED, JOBS.
 # Exit status 0 when every run held, 1 when a rule broke or a run failed in any seed.
@@ -17,13 +17,8 @@ esac
 first=${FIRST_SEED:-1}
 jobs=${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))} # the machine may be shared
 
-build() {
-    local dir=$1; shift
-    [ -x "$dir/tools/kovrel-soak" ] || cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j"$jobs" --target kovrel-soak >/dev/null
-}
-build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKOVREL_SANITIZE=ON -DKOVREL_BENCH=OFF
-build build/test -DCMAKE_BUILD_TYPE=Release
+JOBS=$jobs scripts/build.sh sanitize --target kovrel-soak >/dev/null
+JOBS=$jobs scripts/build.sh test --target kovrel-soak >/dev/null
 
 work=$(mktemp -d /tmp/kovrel-soak.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -69,7 +64,7 @@ report() {
     [ "$crashed" = 0 ] || echo "  $crashed seeds ended with a crash or a sanitizer report"
 }
 
-soak build/sanitize/tools/kovrel-soak random "$random_seeds" "$passes"
+soak build/sanitize-clang/tools/kovrel-soak random "$random_seeds" "$passes"
 soak build/test/tools/kovrel-soak computers "$computer_seeds" "$games"
 echo "soak ($mode), seeds from $first:"
 report random

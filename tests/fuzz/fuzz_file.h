@@ -16,8 +16,7 @@ namespace kovrel {
 
 inline void WriteFuzzFile(const char* name, const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path folder = [] {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("kovrel-fuzz-" + std::to_string(::getpid()));
+        auto dir = std::filesystem::temp_directory_path() / ("kovrel-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         SetDosCurrentDirectory(dir);
         return dir;
