@@ -33,13 +33,15 @@ stage gcc-tests "gcc" bash -c 'cd build/test && ctest --output-on-failure -j"$JO
 stage web-tests "gcc-tests web" tests/web/run.sh build/test/game
 # The window's tests drive a real X server, whose libraries are not built with the sanitizers.
 stage clang-tests "clang" bash -c 'cd build/sanitize-clang && ctest --output-on-failure -j"$JOBS" -L "unit|scenario"'
-# A file whose text passed clang-tidy before is not looked at again (tools/tidy.py).
-stage tidy "clang-configure" tools/tidy.py build/sanitize-clang "$jobs"
+# clang-tidy and the soak keep every core busy for long: niced, so that the tests' programs, which
+# wait for windows, sockets and one another, run as soon as they are ready. A file whose text passed
+# clang-tidy before is not looked at again (tools/tidy.py).
+stage tidy "clang-configure" nice tools/tidy.py build/sanitize-clang "$jobs"
 # Half a minute of each fuzzer, and a short soak: random input on the sanitizer build, games of
 # computers only on the GCC one. tools/fuzz.sh without arguments and tools/soak.sh long are the long
 # runs.
 stage fuzz "clang" tools/fuzz.sh 30
-stage soak "gcc clang" tools/soak.sh short
+stage soak "gcc clang" nice tools/soak.sh short
 
 logs=build/logs
 rm -rf "$logs"
