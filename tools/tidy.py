@@ -37,10 +37,11 @@ def preprocessed(entry):
 
 
 def mark_of(entry):
+    """The mark of the file's text, and its length."""
     text = preprocessed(entry)
     if text is None:
-        return None  # clang-tidy will say why it does not compile
-    return hashlib.sha256(settings + entry["command"].encode() + b"\0" + text).hexdigest()
+        return None, 0  # clang-tidy will say why it does not compile
+    return hashlib.sha256(settings + entry["command"].encode() + b"\0" + text).hexdigest(), len(text)
 
 
 def tidy(entry):
@@ -54,7 +55,11 @@ with open(os.path.join(build, "compile_commands.json")) as database:
 
 with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
     keys = list(pool.map(mark_of, entries))
-    waiting = [(entry, key) for entry, key in zip(entries, keys) if key is None or not os.path.exists(os.path.join(marks, key))]
+    waiting = [(entry, key, size) for entry, (key, size) in zip(entries, keys)
+               if key is None or not os.path.exists(os.path.join(marks, key))]
+    # The longest texts first, so that the run does not end waiting for one of them alone.
+    waiting.sort(key=lambda item: -item[2])
+    waiting = [(entry, key) for entry, key, _ in waiting]
     results = list(pool.map(lambda pair: tidy(pair[0]), waiting))
 
 faults = set()
