@@ -5,6 +5,9 @@
 "use strict";
 
 (() => {
+    // Marks of the load, for measuring it (tests/web/figures.mjs): this script running, the program's
+    // module asked for, its runtime ready (the WebAssembly compiled, the data files in), its first frame.
+    performance.mark("kovrel-page-script");
     const Width = 640;
     const Height = 480;
     // As PageEventKind in src/hosts/web/page.h.
@@ -197,6 +200,8 @@
     // ---- The screen ----
 
     function present(rgba) {
+        if (!presentedOnce) performance.mark("kovrel-first-frame");
+        presentedOnce = true;
         picture.data.set(rgba);
         context.putImageData(picture, 0, 0);
     }
@@ -874,13 +879,16 @@
         return options;
     }
 
+    let presentedOnce = false;
     function startProgram() {
+        performance.mark("kovrel-module");
         KovrelModule({
             kovrelPage: page,
             arguments: programArguments(),
             print: (line) => console.log(line),
             printErr: (line) => console.error(line),
             onAbort: () => ended(1),
+            onRuntimeInitialized: () => performance.mark("kovrel-runtime"),
         }).then((ready) => {
             module = ready;
             // Kept for offline play (service-worker.js), where the browser allows it: a secure or local

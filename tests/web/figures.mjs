@@ -61,16 +61,28 @@ async function loadToTitle({ size, slowed, context, search = "" } = {}) {
         { polling: 1, timeout: 120000 },
     );
     const ms = await handle.jsonValue();
+    marks.push(await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name, m.startTime]))));
     await page.close();
     await own?.close();
     return ms;
 }
 
+// The page's own marks of each load (web/page.js): when its script ran, asked for the program, had the
+// program's runtime ready and drew its first frame.
+let marks = [];
+function medianOf(values) {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted[sorted.length >> 1];
+}
+
 async function median(what, options) {
     const times = [];
+    marks = [];
     for (let i = 0; i < Loads; ++i) times.push(await loadToTitle(options));
     times.sort((a, b) => a - b);
     console.log(`${what}: median ${times[Loads >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(", ")})`);
+    const names = Object.keys(marks[0]).filter((name) => name.startsWith("kovrel-"));
+    console.log(`  the page's marks, medians: ${names.map((name) => `${name.slice(7)} ${medianOf(marks.map((m) => m[name])).toFixed(0)} ms`).join(", ")}`);
 }
 
 await median("page load to the title, first visit");
