@@ -889,6 +889,14 @@
             printErr: (line) => console.error(line),
             onAbort: () => ended(1),
             onRuntimeInitialized: () => performance.mark("kovrel-runtime"),
+            // The program compiled as the page loaded (index.html).
+            instantiateWasm(imports, receive) {
+                window.kovrelCompiled
+                    .then((compiled) => WebAssembly.instantiate(compiled, imports))
+                    .then((instance) => receive(instance))
+                    .catch((error) => ended(1, error.message));
+                return {};
+            },
         }).then((ready) => {
             module = ready;
             // Kept for offline play (service-worker.js), where the browser allows it: a secure or local
