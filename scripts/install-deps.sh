@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libx11-dev libxext-dev libxrender-dev libasound2-dev libpng-dev libgif-dev libboost-dev
           gettext)
 if [ "${1:-play}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils
+    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils x11-xkb-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
     packages+=(ninja-build) # the test command's builds (scripts/build.sh)
     packages+=(redis-server) # the relay's shared rooms: its tests start their own servers
