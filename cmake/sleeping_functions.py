@@ -32,7 +32,7 @@ WASM_TYPE = {"i": "i32", "j": "i64", "f": "f32", "d": "f64"}
 # The libraries' other indirect calls (new handler, FILE callbacks, type_info, error categories) stay
 # inside the libraries, none of which sleeps.
 CALLS_BACK = re.compile(
-    r"^(main$|legalfunc\$|legalstub\$|std::__2::(function<|__function::|__invoke|unique_ptr<|shared_ptr<|"
+    r"^(main$|legalfunc\$|legalstub\$|dynCall_|std::__2::(function<|__function::|__invoke|unique_ptr<|shared_ptr<|"
     r"__shared_ptr_|__shared_count|__shared_weak_count|default_delete<))|kovrel::")
 
 
@@ -198,6 +198,9 @@ def main(argv):
             sys.exit(1)
         return
     with open(options["--output"], "w", encoding="utf-8") as out:
+        # With Asyncify the exception wrappers (invoke_*) call the table through these, which the
+        # program linked without it does not have.
+        out.write("dynCall_*\n")
         for name in sorted({listed(readable(f)) for f in found}):
             out.write(name + "\n")
 

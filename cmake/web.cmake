@@ -67,6 +67,12 @@ target_link_options(kovrel_web PRIVATE ${kovrel_web_link_options}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_ONLY=@${kovrel_sleeping_list}
   # The names, for the check below; taken out after it.
   --profiling-funcs)
+# A page whose every function that was not instrumented traps if a sleep goes through it: for playing
+# the browser tests on (-DKOVREL_WEB_CHECK_SLEEPS=ON), never for serving (it is a tenth larger).
+option(KOVREL_WEB_CHECK_SLEEPS "Trap where a sleep goes through a function Asyncify left alone" OFF)
+if(KOVREL_WEB_CHECK_SLEEPS)
+  target_link_options(kovrel_web PRIVATE -sBINARYEN_EXTRA_PASSES=--pass-arg=asyncify-asserts)
+endif()
 # A function that can sleep and was not instrumented would break the page at its first sleep there:
 # the build stops instead.
 add_custom_command(TARGET kovrel_web POST_BUILD
