@@ -466,8 +466,11 @@ void XWindow::OpenInputMethod() {
     // comes back afterwards.
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
     if (std::setlocale(LC_CTYPE, "") == nullptr || !XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The one XMODIFIERS names, or Xlib's own when that one does not answer.
     XSetLocaleModifiers("");
     x->inputMethod = XOpenIM(x->display, nullptr, nullptr, nullptr);
+    if (x->inputMethod == nullptr && XSetLocaleModifiers("@im=none") != nullptr)
+        x->inputMethod = XOpenIM(x->display, nullptr, nullptr, nullptr);
     if (x->inputMethod != nullptr)
         x->inputContext = XCreateIC(x->inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                     XNClientWindow, x->window, XNFocusWindow, x->window, nullptr);
