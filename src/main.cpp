@@ -97,9 +97,15 @@ int main(int argc, char** argv) {
     SetTextEcho(TextEcho::Kept);
     if (network || options.resume) {
         host.SetTitles(WindowTitle);
-        const int status =
-            network ? PlayNetworkFromCommandLine(host, options, start, HostPath(""), ProgramFile(argv[0]))
-                    : ResumeGame(host, *options.resume, HostPath(""));
+        int status = 0;
+        // The window closed in a box that comes before the game (the room asked for) ends the program.
+        try {
+            status =
+                network ? PlayNetworkFromCommandLine(host, options, start, HostPath(""), ProgramFile(argv[0]))
+                        : ResumeGame(host, *options.resume, HostPath(""));
+        } catch (const ProgramExit& exit) {
+            status = exit.code;
+        }
         SetHost(nullptr);
         host.Close();
         return status;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Text in the real window under Xvfb: on a French keyboard a dead key and the letter after it give one
 # accented letter (^ then e gives ê), and Ctrl+V in the join box pastes the clipboard's line as if it
-# had been typed.
+# had been typed. Closing the window ends kovrel with exit code 0, in the join box too.
 # Usage: window_text_test.sh GAME_DIR
 set -u
 
@@ -43,7 +43,9 @@ launch() {
 close() {
     "$here/../../tools/close_window.py" "$window" || fail "cannot send the close request"
     wait "$kovrel_pid"
+    local status=$?
     kovrel_pid=
+    [ "$status" = 0 ] || fail "closing the window ended kovrel with exit code $status"
 }
 
 case_name="dead keys"
