@@ -39,13 +39,13 @@ void MainMenuOnTheScreen() {
 // With input set, the pointer moves before each hash, so the whole screen is digested again.
 void BM_StateHashAtTheMainMenu(benchmark::State& state) {
     MainMenuOnTheScreen();
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     int x = 0;
     for (auto _ : state) {
         if (state.range(0) != 0) MouseDriverMotion(x ^= 1, 0);
         benchmark::DoNotOptimize(StateHash("menu:Menu principal"));
     }
-    SetRecordsText({});
+    SetRecordsDigest({});
     CloseGraph();
 }
 BENCHMARK(BM_StateHashAtTheMainMenu)->ArgName("input")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -108,7 +108,7 @@ class BlinkingHost final : public Host {
 
 void BM_InputBoxBlinkRecorded(benchmark::State& state) {
     MainMenuOnTheScreen();
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     char path[] = "/tmp/kovrel-bench-XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) {
@@ -127,7 +127,7 @@ void BM_InputBoxBlinkRecorded(benchmark::State& state) {
     }
     ::close(fd);
     ::unlink(path);
-    SetRecordsText({});
+    SetRecordsDigest({});
     CloseGraph();
 }
 BENCHMARK(BM_InputBoxBlinkRecorded)->ArgName("cold")->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     WindowHost host;
     if (!host.Open({.scale = options.scale, .fullscreen = options.fullscreen})) return 1;
     host.SetIcon(GameIconBase * IconScale, GameIconPixels(IconScale));
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     // The start-up's text screen stays off the terminal unless the game ends on it.
     SetTextEcho(TextEcho::Kept);
     if (network || options.resume) {

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         host.SetPlaces(PlaceChanged);
         code = RunOnHost(host, KovrelMain);
     } else {
-        SetRecordsText(StateJson);
+        SetRecordsDigest(StateJsonDigest);
         const RoomStart start{arguments.seed.value_or(std::random_device{}()),
                               arguments.settings ? SettingsText(*arguments.settings) : std::string()};
         code = RunRoomGame(host, room, start, KovrelMain, end);

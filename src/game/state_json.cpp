@@ -3,9 +3,11 @@
 #include <array>
 #include <charconv>
 #include <concepts>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/crt.h"
+#include "platform/digest.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
 #include "records/records.h"
@@ -334,12 +336,24 @@ std::string Written(const StateSeen& s) {
     return out;
 }
 
+// The text written last, and its digests from the seeds met lately while it holds.
 struct KeptState {
     StateSeen seen;
     std::string text;
     bool known = false;
+    RecentDigests<4> digests;
 };
 KeptState kept;
+
+const std::string& KeptText(std::string_view waitLabel) {
+    if (!kept.known || !StillAsSeen(kept.seen, waitLabel)) {
+        Gather(kept.seen, waitLabel);
+        kept.text = Written(kept.seen);
+        kept.known = true;
+        kept.digests.Forget();
+    }
+    return kept.text;
+}
 
 } // namespace
 
@@ -350,12 +364,15 @@ std::string JsonText(std::string_view cp437) {
 }
 
 std::string StateJson(std::string_view waitLabel) {
-    if (!kept.known || !StillAsSeen(kept.seen, waitLabel)) {
-        Gather(kept.seen, waitLabel);
-        kept.text = Written(kept.seen);
-        kept.known = true;
-    }
-    return kept.text;
+    return KeptText(waitLabel);
+}
+
+std::uint64_t StateJsonDigest(std::string_view waitLabel, std::uint64_t seed) {
+    const std::string& text = KeptText(waitLabel);
+    if (const std::optional<std::uint64_t> digest = kept.digests.Find(seed)) return *digest;
+    const std::uint64_t digest = Digest(text.data(), text.size(), seed);
+    kept.digests.Keep(seed, digest);
+    return digest;
 }
 
 } // namespace kovrel

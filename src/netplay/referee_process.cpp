@@ -35,7 +35,7 @@ int RunRefereeProcess(const std::filesystem::path& dataFolder, const std::filesy
     SetDosCurrentDirectory(dataFolder);
     if (!StartAsRecorded(header.header, "kovrel referee")) return 1;
     SetFixedSeed(true, header.header.seed);
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     const RecordingFile file = OpenNamedRecording(recording);
     if (file.fd < 0)
         std::fprintf(stderr, "kovrel referee: the room is not recorded: %s\n", file.problem.c_str());

@@ -422,7 +422,7 @@ TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
     std::vector<FileWhileWaiting> seen;
     ReplayOptions options;
     options.seed = 7;
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     const int status = RunReplayProgram(
         script,
         [&] {
@@ -441,7 +441,7 @@ TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
             return ended;
         },
         options);
-    SetRecordsText({});
+    SetRecordsDigest({});
     ASSERT_EQ(status, 0);
     const Recording whole = Parsed(file);
     ASSERT_TRUE(whole.complete);

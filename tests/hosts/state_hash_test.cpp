@@ -41,10 +41,10 @@ class StateHashTest : public ::testing::Test {
         InitGraph("");
         SetFillStyle(SolidFill, Blue);
         Bar(100, 80, 540, 400);
-        SetRecordsText(StateJson);
+        SetRecordsDigest(StateJsonDigest);
     }
     void TearDown() override {
-        SetRecordsText({});
+        SetRecordsDigest({});
         CloseGraph();
     }
 };

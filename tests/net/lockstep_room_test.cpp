@@ -66,7 +66,7 @@ Hashes FirstOf(const Hashes& hashes, std::size_t count) {
 std::string ReplayChecked(const Recording& recording) {
     ResetEverything();
     SetTextEcho(TextEcho::Off);
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
     HeadlessHost inner;
     const PlaybackReport report = RunPlayback(recording, inner, {true, {}}, KovrelMain);

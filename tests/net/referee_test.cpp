@@ -28,7 +28,7 @@ void FreshGame(std::uint32_t seed) {
     ResetEverything();
     SetTextEcho(TextEcho::Off);
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     SetFixedSeed(true, seed);
 }
 

@@ -55,7 +55,7 @@ Recording Recorded(const std::function<int(const LogWriter&, const RecordingHead
     RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, 1);
     header.date.clear();
     RunReplayProgram(script, [&] {
-        SetRecordsText(StateJson);
+        SetRecordsDigest(StateJsonDigest);
         return play(write, header);
     });
     Recording recording;
@@ -121,7 +121,7 @@ TEST(ResumeWholeGame, TheRecordedPartPlaysAgainAndTheGameGoesOnToItsEnd) {
     // It went through the same screens as the game played at one go, and its recording replays.
     EXPECT_EQ(States(resumed), States(whole));
     ResetEverything();
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     SetTextEcho(TextEcho::Off);
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
     HeadlessHost inner;

@@ -75,7 +75,7 @@ std::string OpenerHeader(std::uint32_t seed) {
             const int status = RunReplayProgram(
                 script,
                 [&] {
-                    SetRecordsText(StateJson);
+                    SetRecordsDigest(StateJsonDigest);
                     LockstepHost core(CurrentHost(), link, LockstepHost::Role::Machine, machine, hooks);
                     const int program = RunOnHost(core, KovrelMain);
                     core.Finish(program);
@@ -103,7 +103,7 @@ std::string OpenerHeader(std::uint32_t seed) {
     SetTextEcho(TextEcho::Off);
     SetFixedSeed(true, header.header.seed);
     SetDosCurrentDirectory(KOVREL_GAME_DIR);
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     Referee referee({[&] { return channel.Take(); }, [&] { return channel.Open(); },
                      [&](unsigned ms) { channel.Wait(ms); },
                      [&](const std::string& message) { channel.Send(message); }},

@@ -28,7 +28,7 @@ RecordedRun RecordScript(std::string_view script, const ReplayOptions& options,
         run.log += text;
         return true;
     };
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     RecordingHeader header = NewRecordingHeader(KOVREL_GAME_DIR, options.seed);
     header.settings = settings;
     header.language = options.language;
@@ -60,7 +60,7 @@ PlayedRun PlayLogText(const std::string& log, bool check, Host* inner) {
         run.summary = "refused: " + error;
         return run;
     }
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     HeadlessHost headless;
     run.report = RunPlayback(recording, inner != nullptr ? *inner : headless, {check, {}}, KovrelMain);
     run.summary = PlaybackSummary(run.report, recording);

@@ -75,7 +75,7 @@ void FreshMachine(const Recording& recording, const std::string& dir) {
     ResetMouseWords();
     SetTextEcho(TextEcho::Off);
     SetDosCurrentDirectory(dir);
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     SetSoundAtStart(!recording.header.soundOff);
     SetFixedSeed(true, recording.header.seed);
 }

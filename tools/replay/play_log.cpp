@@ -165,7 +165,7 @@ int PlayLog(int argc, char** argv) {
     ClipOutputs outputs;
     if (!OpenOutputs(arguments, outputs)) return ScriptUnreadable;
 
-    SetRecordsText(StateJson);
+    SetRecordsDigest(StateJsonDigest);
     SetTextEcho(TextEcho::Off); // standard output is for the report
     Clip clip;
     StartClip(clip, arguments.clip, outputs.sinks);

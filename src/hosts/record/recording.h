@@ -112,9 +112,10 @@ InputMark MarkInput();
 
 // ---- The state at a wait point ----
 
-// The records as text (the game's state JSON); the hosts know nothing of them.
-using RecordsText = std::function<std::string(std::string_view waitLabel)>;
-void SetRecordsText(RecordsText text);
+// The records' part of the hash: the game's state JSON as Digest takes it from seed (the hosts know
+// nothing of the records).
+using RecordsDigest = std::function<std::uint64_t(std::string_view waitLabel, std::uint64_t seed)>;
+void SetRecordsDigest(RecordsDigest digest);
 
 // The screen's video memory and palette in the current mode, and the records.
 std::uint32_t StateHash(std::string_view waitLabel);

@@ -3,6 +3,8 @@
 // lately is kept rather than digested whole again.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "hosts/record/recording.h"
 #include "platform/graph.h"
@@ -12,22 +14,15 @@ namespace kovrel {
 
 namespace {
 
-RecordsText recordsText;
+RecordsDigest recordsDigest;
 
-// The 16-colour screen's part of a hash met lately, by the digest of its rows, palette and mode.
-struct ScreenSeen {
-    std::uint64_t key = 0;
-    std::uint64_t hash = 0; // the hash as the screen and its palette leave it
-};
-
-// The digests of the screen's rows as the last hash saw them, and the screens seen lately.
+// The digests of the screen's rows as the last hash saw them, and the screen's part of the hashes
+// met lately, by the digest of those rows, the palette and the mode.
 struct KeptScreen {
     std::array<std::uint64_t, ScreenHeight> rows{};
     bool rowsKnown = false;
     InputMark input{};
-    std::array<ScreenSeen, 4> seen{};
-    std::size_t seenCount = 0;
-    std::size_t next = 0; // the oldest, replaced by the next screen seen
+    RecentDigests<4> seen;
 };
 KeptScreen kept;
 
@@ -62,19 +57,16 @@ std::uint64_t GraphicsScreen(std::uint64_t h, bool quiet) {
     kept.rowsKnown = true;
     std::uint64_t key = Digest(kept.rows.data(), sizeof kept.rows, h);
     key = Digest(Video.graphicsPalette.data(), sizeof Video.graphicsPalette, key);
-    for (std::size_t i = 0; i < kept.seenCount; ++i)
-        if (kept.seen[i].key == key) return kept.seen[i].hash;
-    const ScreenSeen screen{key, WholeScreen(h)};
-    kept.seen[kept.next] = screen;
-    kept.next = (kept.next + 1) % kept.seen.size();
-    kept.seenCount = std::min(kept.seenCount + 1, kept.seen.size());
-    return screen.hash;
+    if (const std::optional<std::uint64_t> seen = kept.seen.Find(key)) return *seen;
+    const std::uint64_t screen = WholeScreen(h);
+    kept.seen.Keep(key, screen);
+    return screen;
 }
 
 } // namespace
 
-void SetRecordsText(RecordsText text) {
-    recordsText = std::move(text);
+void SetRecordsDigest(RecordsDigest digest) {
+    recordsDigest = std::move(digest);
 }
 
 std::uint32_t StateHash(std::string_view waitLabel) {
@@ -91,12 +83,7 @@ std::uint32_t StateHash(std::string_view waitLabel) {
     case VideoMode::Text: h = Digest(Video.text.data(), sizeof Video.text, h); break;
     }
     if (Video.mode != VideoMode::Graphics) kept.rowsKnown = false;
-    if (recordsText) {
-        const std::string records = recordsText(waitLabel);
-        h = Digest(records.data(), records.size(), h);
-    } else {
-        h = Digest(waitLabel.data(), waitLabel.size(), h);
-    }
+    h = recordsDigest ? recordsDigest(waitLabel, h) : Digest(waitLabel.data(), waitLabel.size(), h);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
