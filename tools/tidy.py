@@ -50,8 +50,10 @@ def tidy(entry):
     return found, result.returncode
 
 
+# A file built into more than one target (the game layer of the test build whose one rule differs, the
+# load tool's frames) is read once.
 with open(os.path.join(build, "compile_commands.json")) as database:
-    entries = [e for e in json.load(database) if mine.match(e["file"])]
+    entries = list({e["file"]: e for e in reversed(json.load(database)) if mine.match(e["file"])}.values())
 
 with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
     keys = list(pool.map(mark_of, entries))
