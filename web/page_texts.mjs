@@ -8,10 +8,12 @@
 // or trLater().
 import { readFileSync, writeFileSync } from "node:fs";
 
-// Text between two tags, and aria-label values, that holds a letter; entities are not used.
+// Text between two tags, and aria-label values, that holds a letter; entities are not used. A script
+// in the page is code, not text the page shows.
 function htmlTexts(html) {
     const texts = [];
-    for (const [, text] of html.matchAll(/>([^<>]*\p{L}[^<>]*)</gu)) texts.push(text.trim());
+    const shown = html.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, "");
+    for (const [, text] of shown.matchAll(/>([^<>]*\p{L}[^<>]*)</gu)) texts.push(text.trim());
     for (const [, text] of html.matchAll(/aria-label="([^"]*\p{L}[^"]*)"/gu)) texts.push(text);
     // The program's name is the same in every language.
     return [...new Set(texts)].filter((text) => text !== "Kovrel");
