@@ -70,9 +70,15 @@ play_beeps() {
     xdotool key --window "$window" --delay 50 $(printf 'BackSpace %.0s' $(seq 12)) 2>/dev/null
     xdotool key --window "$window" Escape 2>/dev/null
     await_title "Contrôle du tank" || fail "the input box does not close"
+    # The speaker's thread opens the device at the first tone, on its own time: what is expected to
+    # come is awaited (5 s at most); what is expected not to come is looked at once it could have.
     local mapped=no running=no
-    alsa_mapped && mapped=yes
-    [ "$(speaker_time)" -gt 0 ] && running=yes
+    for _ in $(seq 50); do
+        alsa_mapped && mapped=yes
+        [ "$(speaker_time)" -gt 0 ] && running=yes
+        { [ "$loads" = no ] || [ "$mapped" = yes ]; } && { [ "$plays" = no ] || [ "$running" = yes ]; } && break
+        sleep 0.1
+    done
     [ "$mapped" = "$loads" ] || [ "$linked_alsa" = yes ] || fail "libasound mapped: $mapped, expected $loads"
     [ "$running" = "$plays" ] || fail "the speaker thread plays: $running, expected $plays"
     "$here/../../tools/close_window.py" "$window" || fail "cannot send the close request"
