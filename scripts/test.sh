@@ -32,15 +32,16 @@ stage gcc-tests "gcc" bash -c 'cd build/test && ctest --output-on-failure -j"$JO
 # The page is laid into the GCC build's game folder, which its tests must not see change under them.
 stage web-tests "gcc-tests web" tests/web/run.sh build/test/game
 # The window's tests drive a real X server, whose libraries are not built with the sanitizers.
-stage clang-tests "clang" bash -c 'cd build/sanitize-clang && ctest --output-on-failure -j"$JOBS" -L "unit|scenario"'
-# clang-tidy and the soak keep every core busy for long: niced, so that the tests' programs, which
-# wait for windows, sockets and one another, run as soon as they are ready. A file whose text passed
-# clang-tidy before is not looked at again (tools/tidy.py).
-stage tidy "clang-configure" nice tools/tidy.py build/sanitize-clang "$jobs"
+# Everything that runs beside the GCC build's tests is niced below them: their programs wait for
+# windows, sockets and one another, and must run as soon as they are ready.
+stage clang-tests "clang" nice bash -c 'cd build/sanitize-clang && ctest --output-on-failure -j"$JOBS" -L "unit|scenario"'
+# clang-tidy, the longest, below them all. A file whose text passed it before is not looked at again
+# (tools/tidy.py).
+stage tidy "clang-configure" nice -n 19 tools/tidy.py build/sanitize-clang "$jobs"
 # Half a minute of each fuzzer, and a short soak: random input on the sanitizer build, games of
 # computers only on the GCC one. tools/fuzz.sh without arguments and tools/soak.sh long are the long
 # runs.
-stage fuzz "clang" tools/fuzz.sh 30
+stage fuzz "clang" nice tools/fuzz.sh 30
 stage soak "gcc clang" nice tools/soak.sh short
 
 logs=build/logs
