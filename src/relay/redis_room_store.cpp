@@ -84,11 +84,15 @@ RedisRoomStore::RedisRoomStore(boost::asio::io_context& io, const RedisSettings&
     const std::string where = "redis " + settings.host + ":" + std::to_string(settings.port);
     client_.OnDown([this](const std::string& why) {
         for (auto& [code, room] : rooms_) room->sent = room->stored;
+        wasDown_ = true;
         if (events_.say) events_.say(why + ": new rooms refused, rooms held here go on in memory");
     });
     client_.OnUp([this, where] {
         if (events_.say && !rooms_.empty())
             events_.say(where + ": up, writing " + std::to_string(rooms_.size()) + " rooms again");
+        else if (events_.say && wasDown_)
+            events_.say(where + ": up again, rooms taken again");
+        wasDown_ = false;
         for (auto& [code, room] : rooms_) Resync(code);
     });
 }

@@ -93,6 +93,7 @@ class RedisRoomStore final : public RoomStore {
     Events events_;
     RedisRoomTimes times_;
     std::string node_;
+    bool wasDown_ = false; // Redis went away since the node started: its return is said
     MemoryRoomStore memory_;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     struct Timer;

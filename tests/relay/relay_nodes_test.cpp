@@ -108,9 +108,12 @@ TEST_F(RelayNodesWholeGame, ARoomLosesNothingWhileRedisIsAway) {
     ASSERT_FALSE(code.empty()) << load.Output();
     redis.Stop();
     ASSERT_TRUE(first->process.WaitForLine("new rooms refused")) << first->process.Output();
+    ASSERT_TRUE(second->process.WaitForLine("new rooms refused")) << second->process.Output();
     std::string error;
     ASSERT_TRUE(redis.Start(error)) << error;
     ASSERT_TRUE(first->process.WaitForLine("writing 1 rooms again")) << first->process.Output();
+    // Each node finds Redis again in its own time; one that has not yet refuses whoever comes.
+    ASSERT_TRUE(second->process.WaitForLine("up again")) << second->process.Output();
     // The room's node stops: the second takes the room over from what Redis has, which must be all.
     first->process.Stop(SIGTERM);
     ASSERT_TRUE(second->process.WaitForLine("room " + code + " taken over")) << second->process.Output();
