@@ -229,6 +229,7 @@ echo "ok: --seed and --mute are the recorded game's, which replays as recorded"
 
 # No driver where it was told to look: the text screen stays until a key, and says why on stderr too.
 start_kovrel "$prefix/games/kovrel" --dir "$work/empty"
+await_title "Kovrel — une touche pour commencer" # a key sent before the window is up goes nowhere
 xdotool key --window "$window" space
 await_title "Kovrel — Démarrage impossible : une touche pour fermer"
 kill -0 "$kovrel_pid" 2>/dev/null || fail "the not-found screen did not stay"
