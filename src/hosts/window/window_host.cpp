@@ -606,10 +606,10 @@ void WindowHost::Gather() {
 // One sleep at most: a Wake, or traffic that brings no event, ends it too.
 std::optional<WindowEvent> WindowHost::NextEvent(std::optional<Clock::time_point> until) {
     if (events.empty()) Gather();
+    // Reading the input method's tables takes a few hundredths of a second: not before the first
+    // picture is up. A key that came meanwhile waits in Xlib's queue, where no sleep would see it.
+    if (events.empty() && desktop && presented && desktop->OpenInputMethod()) Gather();
     if (events.empty()) {
-        // Reading the input method's tables takes a few hundredths of a second: not before the first
-        // picture is up.
-        if (desktop && presented) desktop->OpenInputMethod();
         SleepUntil(desktop ? desktop->Connection() : -1, until);
         Gather();
     }

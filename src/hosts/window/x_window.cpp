@@ -459,8 +459,8 @@ std::optional<std::string> XWindow::Clipboard() {
     return text;
 }
 
-void XWindow::OpenInputMethod() {
-    if (x->inputMethodTried) return;
+bool XWindow::OpenInputMethod() {
+    if (x->inputMethodTried) return false;
     x->inputMethodTried = true;
     // In the player's own locale, whose Compose table says what the dead keys give; the program's
     // comes back afterwards.
@@ -475,11 +475,12 @@ void XWindow::OpenInputMethod() {
         x->inputContext = XCreateIC(x->inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                     XNClientWindow, x->window, XNFocusWindow, x->window, nullptr);
     std::setlocale(LC_CTYPE, previous.c_str());
-    if (x->inputContext == nullptr) return;
+    if (x->inputContext == nullptr) return true;
     long wanted = 0;
     XGetICValues(x->inputContext, XNFilterEvents, &wanted, nullptr);
     XSelectInput(x->display, x->window, EventMask | wanted);
     XSetICFocus(x->inputContext);
+    return true;
 }
 
 void XWindow::Gather(std::deque<WindowEvent>& out) {

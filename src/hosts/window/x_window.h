@@ -47,8 +47,9 @@ class XWindow {
     // The text of the clipboard, waiting a moment at most for its owner; none when there is none.
     std::optional<std::string> Clipboard();
     // Opens the input method (dead keys, Compose): loading its tables takes a while, so that waits
-    // until the first picture is up. Until then keys give the text of their keysyms.
-    void OpenInputMethod();
+    // until the first picture is up. Until then keys give the text of their keysyms. True when it
+    // was opened (or tried) now: its round trips may have read events that wait in Xlib's queue.
+    bool OpenInputMethod();
 
     // The connection, to wait on.
     int Connection() const;
