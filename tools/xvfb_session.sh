@@ -27,6 +27,20 @@ start_xvfb() {
     bind_accented_letters
 }
 
+# The window of kovrel's process PID, once it has one (20 s at most); nothing when none comes.
+kovrel_window() {
+    timeout 20 xdotool search --sync --all --pid "$1" --class '^kovrel$' 2>/dev/null | head -n 1
+}
+
+# Waits (20 s at most) until the title of $window holds TEXT; fails (status 1) when it never does.
+title_holds() {
+    for _ in $(seq 200); do
+        case $(xdotool getwindowname "$window" 2>/dev/null) in *"$1"*) return 0 ;; esac
+        sleep 0.1
+    done
+    return 1
+}
+
 # xdotool types a letter the keymap lacks by binding it to a spare key for the moment of the press and
 # unbinding it at once: a program that reads the press after that (on a loaded machine) finds no letter
 # there, and the letter is lost. The accented letters of names get spare keys of their own for the

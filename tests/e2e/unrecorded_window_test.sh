@@ -25,14 +25,8 @@ start_xvfb
 
 # Waits for the window of kovrel_pid to take a title that holds TEXT (at most 20 s); its id in $window.
 await_title() {
-    [ -n "${window:-}" ] ||
-        window=$(timeout 20 xdotool search --sync --all --pid "$kovrel_pid" --class '^kovrel$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] || return 1
-    for _ in $(seq 200); do
-        case $(xdotool getwindowname "$window" 2>/dev/null) in *"$1"*) return 0 ;; esac
-        sleep 0.1
-    done
-    return 1
+    [ -n "${window:-}" ] || window=$(kovrel_window "$kovrel_pid")
+    [ -n "$window" ] && title_holds "$1"
 }
 
 # Runs kovrel under env's arguments before "--", with kovrel's own after it, plays it to the main menu

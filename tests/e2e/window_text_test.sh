@@ -24,11 +24,7 @@ setxkbmap -layout fr || fail "no French layout"
 settings=$XDG_CONFIG_HOME/kovrel/settings
 
 await_title() {
-    for _ in $(seq 200); do
-        case $(xdotool getwindowname "$window" 2>/dev/null) in *"$1"*) return 0 ;; esac
-        sleep 0.1
-    done
-    fail "the title never held « $1 » (it reads « $(xdotool getwindowname "$window" 2>/dev/null) »)"
+    title_holds "$1" || fail "the title never held « $1 » (it reads « $(xdotool getwindowname "$window" 2>/dev/null) »)"
 }
 
 keys() { xdotool key --window "$window" "$@"; }
@@ -36,7 +32,7 @@ keys() { xdotool key --window "$window" "$@"; }
 launch() {
     (cd "$game_dir" && exec ./kovrel --mute "$@" >"$work/out" 2>"$work/err") &
     kovrel_pid=$!
-    window=$(timeout 20 xdotool search --sync --all --pid "$kovrel_pid" --class '^kovrel$' 2>/dev/null | head -n 1)
+    window=$(kovrel_window "$kovrel_pid")
     [ -n "$window" ] || fail "no window"
 }
 
