@@ -90,8 +90,8 @@ RedisRoomStore::RedisRoomStore(boost::asio::io_context& io, const RedisSettings&
     client_.OnUp([this, where] {
         if (events_.say && !rooms_.empty())
             events_.say(where + ": up, writing " + std::to_string(rooms_.size()) + " rooms again");
-        else if (events_.say && wasDown_)
-            events_.say(where + ": up again, rooms taken again");
+        else if (events_.say)
+            events_.say(where + (wasDown_ ? ": up again, rooms taken again" : ": up, rooms taken"));
         wasDown_ = false;
         for (auto& [code, room] : rooms_) Resync(code);
     });

@@ -172,8 +172,10 @@ TEST_P(RedisRoomStoreOutage, LosesNoItem) {
     EXPECT_EQ(Call({"GET", RoomHolderKey("OUT1")}).text, first->store.Node());
     EXPECT_EQ(Call({"GET", RoomHeaderKey("OUT2")}).text, "opened meanwhile");
     EXPECT_TRUE(first->lost.empty());
-    ASSERT_EQ(first->said.size(), 2u);
-    EXPECT_NE(first->said[0].find("new rooms refused"), std::string::npos) << first->said[0];
+    // Redis reached at the start, lost, and reached again: one line each.
+    ASSERT_EQ(first->said.size(), 3u);
+    EXPECT_NE(first->said[0].find(": up, rooms taken"), std::string::npos) << first->said[0];
+    EXPECT_NE(first->said[1].find("new rooms refused"), std::string::npos) << first->said[1];
 }
 
 // A node stopped the moment Redis is back lets go of its rooms only once Redis has all of them.

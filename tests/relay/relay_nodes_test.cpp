@@ -33,7 +33,8 @@ struct Node {
                        "--recordings", recordings.path.string(), "--redis",
                        "127.0.0.1:" + std::to_string(redis)});
         const std::string said = "listening on 127.0.0.1:";
-        if (!process.WaitForLine(said)) return;
+        // A node that listens before it has reached Redis refuses new rooms until it has.
+        if (!process.WaitForLine(said) || !process.WaitForLine(": up, rooms taken")) return;
         const std::string output = process.Output();
         const std::size_t at = output.find(said) + said.size();
         address = "127.0.0.1:" + output.substr(at, output.find('\n', at) - at);
