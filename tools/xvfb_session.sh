@@ -41,6 +41,17 @@ title_holds() {
     return 1
 }
 
+# Asks $window to close and waits (10 s at most) for kovrel_pid to end with exit code 0.
+close_and_await_exit() {
+    "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$window" || fail "cannot send the close request"
+    for _ in $(seq 100); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$kovrel_pid" 2>/dev/null && fail "kovrel still runs 10 s after its window was closed"
+    wait "$kovrel_pid"
+    local status=$?
+    kovrel_pid=
+    [ "$status" = 0 ] || fail "closing the window ended kovrel with exit code $status"
+}
+
 # xdotool types a letter the keymap lacks by binding it to a spare key for the moment of the press and
 # unbinding it at once: a program that reads the press after that (on a loaded machine) finds no letter
 # there, and the letter is lost. The accented letters of names get spare keys of their own for the

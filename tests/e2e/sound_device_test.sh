@@ -75,13 +75,7 @@ play_beeps() {
     done
     [ "$mapped" = "$loads" ] || [ "$linked_alsa" = yes ] || fail "libasound mapped: $mapped, expected $loads"
     [ "$running" = "$plays" ] || fail "the speaker thread plays: $running, expected $plays"
-    "$here/../../tools/close_window.py" "$window" || fail "cannot send the close request"
-    for _ in $(seq 100); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$kovrel_pid" 2>/dev/null && fail "kovrel still runs 10 s after its window was closed"
-    wait "$kovrel_pid"
-    local status=$?
-    kovrel_pid=
-    [ "$status" = 0 ] || fail "closing the window ended kovrel with exit code $status"
+    close_and_await_exit
     [ -s "$work/err" ] && fail "kovrel wrote to standard error: $(head -n 3 "$work/err")"
     echo "ok: $case_name"
 }

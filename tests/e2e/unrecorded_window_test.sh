@@ -43,13 +43,7 @@ play_unrecorded() {
     await_title "Menu principal" || fail "the main menu does not come"
     [ "$(wc -l <"$work/err")" = 1 ] && grep -q "^kovrel : pas d'enregistrement de cette partie : " "$work/err" ||
         fail "the missing recording is not said in one line: $(cat "$work/err")"
-    "$here/../../tools/close_window.py" "$window" || fail "cannot send the close request"
-    for _ in $(seq 100); do kill -0 "$kovrel_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$kovrel_pid" 2>/dev/null && fail "kovrel still runs 10 s after its window was closed"
-    wait "$kovrel_pid"
-    local status=$?
-    kovrel_pid=
-    [ "$status" = 0 ] || fail "closing the window ended kovrel with exit code $status"
+    close_and_await_exit
     echo "ok: $case_name: $(cut -c 1-120 "$work/err")"
 }
 
