@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -99,15 +100,17 @@ bool FileExists(std::string_view name) {
     return file != nullptr;
 }
 
-std::optional<std::string> ReadHostFile(const fs::path& path) {
+std::optional<std::string> ReadHostFile(const fs::path& path, std::size_t most) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return std::nullopt;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
     std::string bytes;
     std::array<char, 4096> block{};
-    for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;)
+    for (std::size_t got = 1; got > 0 && bytes.size() < most;) {
+        got = std::fread(block.data(), 1, std::min(block.size(), most - bytes.size()), file);
         bytes.append(block.data(), got);
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return std::nullopt;

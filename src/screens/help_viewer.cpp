@@ -1,5 +1,6 @@
 #include "screens/help_viewer.h"
 
+#include <cstddef>
 #include <string>
 
 #include "lang/lang.h"
@@ -19,6 +20,10 @@ constexpr std::uint8_t LineFeed = 10;
 constexpr std::uint8_t EndOfText = 26;
 constexpr int TextLeft = 90;
 constexpr int TextTop = 120;
+// The window shows 40 lines of some 60 characters: a text that has not filled it within its first
+// 64 KiB has lines far longer than the screen, whose ends are not drawn anyway. Read whole, a huge
+// file held the game up for seconds and took its size in memory.
+constexpr std::size_t HelpTextBytes = 64 * 1024;
 
 PString HelpFileName(HelpKind kind) {
     switch (kind) {
@@ -42,8 +47,8 @@ struct Pen {
 };
 
 // Character by character: each one moves the pen on before it is written, so a line starts at 98.
-// Characters right of the screen and lines below it are not drawn: nothing of them could be seen, and
-// a huge file would hold the game up for seconds. False at the end of the text or below the screen.
+// Characters right of the screen and lines below it are not drawn: nothing of them could be seen.
+// False at the end of the text or below the screen.
 bool DrawHelpCharacter(Pen& pen, char c) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == EndOfText) return false;
@@ -60,7 +65,7 @@ bool DrawHelpCharacter(Pen& pen, char c) {
 }
 
 void DrawHelpFile(const PString& fileName) {
-    const std::string text = ReadHostFile(HostPath(fileName)).value_or("");
+    const std::string text = ReadHostFile(HostPath(fileName), HelpTextBytes).value_or("");
     Pen pen;
     for (const char c : text)
         if (!DrawHelpCharacter(pen, c)) return;

@@ -1,4 +1,5 @@
-// The help texts beside the program, shown in a framed window.
+// The help texts beside the program, shown in a framed window: each text's first 64 KiB, what the
+// window can show.
 #pragma once
 
 namespace kovrel {

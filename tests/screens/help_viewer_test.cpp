@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,22 @@ TEST(HelpViewer, TextFarBelowTheScreenIsLeftUndrawn) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(HelpLine(0), "Ligne 1");
     EXPECT_EQ(HelpLine(30), "Ligne 31"); // the window's last line, at row 390
+}
+
+// A text is read no further than its first 64 KiB: after one endless line, what stands a gigabyte on
+// is not shown (read whole, it would be the window's second line).
+TEST(HelpViewer, TextBeyondItsFirst64KiBIsNotRead) {
+    TempFolder folder("help");
+    folder.Write("Aide.txt", "Ligne 1");
+    const std::filesystem::path file = folder.path / "Aide.txt";
+    std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+    std::FILE* end = std::fopen(file.c_str(), "ab");
+    ASSERT_NE(end, nullptr);
+    std::fputs("\r\nFin", end);
+    std::fclose(end);
+    ASSERT_EQ(RunViewer(folder, HelpTurn, "await key:help\nkey Space").status, 0);
+    EXPECT_EQ(HelpLine(0), "Ligne 1");
+    EXPECT_EQ(HelpLine(1), "");
 }
 
 TEST(HelpViewer, KindChoosesTheFile) {
