@@ -99,9 +99,13 @@ TEST_F(RelayNodesWholeGame, ARoomGoesOnOnAnotherNodeWhenItsNodeStops) {
     ASSERT_FALSE(code.empty()) << load.Output();
     EXPECT_EQ(first->process.Stop(SIGTERM), 0) << first->process.Output();
     ASSERT_TRUE(second->process.WaitForLine("room " + code + " taken over")) << second->process.Output();
-    ASSERT_TRUE(load.WaitForLine("its game is over")) << load.Output();
+    ASSERT_TRUE(load.WaitForLine("its game is over")) << load.Output() << second->process.Output();
     EndsAsRecorded(*second, code);
-    EXPECT_NE(load.Output().find("connections lost: 1,"), std::string::npos) << load.Output();
+    // Once: the speaker comes back on the second node, which keeps it waiting until the room is taken
+    // over. Another loss is the second node refusing it (its output says why), and costs two: the
+    // speaker tries the stopped node next, then the second again.
+    EXPECT_NE(load.Output().find("connections lost: 1,"), std::string::npos)
+        << load.Output() << second->process.Output();
 }
 
 TEST_F(RelayNodesWholeGame, ARoomLosesNothingWhileRedisIsAway) {

@@ -38,7 +38,9 @@ struct LoadSocket::Parts : std::enable_shared_from_this<Parts> {
         open = false;
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().close(ignored);
-        if (events.closed) events.closed(why);
+        // The handler may destroy this socket's owner, and with it events: it runs from here.
+        const auto closed = std::move(events.closed);
+        if (closed) closed(why);
     }
 
     void Start(std::string first) {

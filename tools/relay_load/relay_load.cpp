@@ -128,6 +128,7 @@ class Room {
 
     void Welcomed(const MessageHead& head) {
         const bool again = !code_.empty();
+        welcomed_ = true;
         code_ = head.words[2];
         token_ = head.words[4];
         if (again) { // back after a node stopped: the frames the room did not keep go again
@@ -203,7 +204,10 @@ class Room {
         }
     }
 
+    // Frames go only on a welcomed connection: a relay that is still finding the room of a machine come
+    // back (taking it over from Redis) refuses one that sends on without waiting for its welcome.
     void Send() {
+        if (!welcomed_) return;
         const double elapsed = Ms(Clock::now() - start_) * options_.speed;
         while (next_ < game_.frames.size() && static_cast<double>(game_.frames[next_].dueMs) <= elapsed) {
             const TimedFrame& frame = game_.frames[next_++];
@@ -226,7 +230,10 @@ class Room {
 
     void Dropped(const std::string& why) {
         if (over_) return;
+        // A frame's time that came with the connection's end still runs Send from the queue: cancel
+        // stops only a timer that has not fired yet.
         timer_.cancel();
+        welcomed_ = false;
         if (code_.empty() || token_ == "-") {
             tally_.notes.push_back("a room could not open: " + why);
             over_ = true;
@@ -268,6 +275,7 @@ class Room {
     std::optional<Clock::time_point> comebackFrom_;
     bool over_ = false;
     bool live_ = false;
+    bool welcomed_ = false; // on the speaker's present connection
 };
 
 double Percentile(std::vector<double> values, double share) {
