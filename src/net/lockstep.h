@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/record/recorder.h"
 #include "hosts/record/recording.h"
 #include "net/frames.h"
 #include "net/seats.h"
@@ -44,8 +45,12 @@ struct LockstepHooks {
     std::function<void(std::string_view label)> showWaitPoint;
     // Esc reached a machine that does not speak: true to leave the room.
     std::function<bool()> confirmLeave;
-    // The machine's own recording of the game grows by these lines (the header is the caller's).
+    // The machine's own recording of the game grows by these lines (the header is the caller's), each
+    // entry as it is noted.
     std::function<void(std::string_view lines)> recording;
+    // Or is written here, as the desktop's recorder writes its own (PacedLog): what a machine stopped
+    // while it waits leaves holds every input before that wait.
+    LogWriter recordingFile;
     // Who speaks, or whom the room waits for, changed.
     std::function<void()> changed;
     // The link is down: connect again (the caller says how often it tries).
@@ -222,6 +227,7 @@ class LockstepHost final : public Host {
     std::uint32_t lastHash_ = 0;
     bool hashed_ = false;
     std::vector<HashChange> hashes_;
+    PacedLog file_;
 };
 
 } // namespace kovrel

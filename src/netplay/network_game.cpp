@@ -140,7 +140,6 @@ class RoomGame {
     void Changed();
     void Reconnect();
     void OpenRecording();
-    void Record(std::string_view lines);
 
     WindowHost& window_;
     const NetworkEntry& entry_;
@@ -206,11 +205,7 @@ void RoomGame::Reconnect() {
 void RoomGame::OpenRecording() {
     file_ = kovrel::OpenRecording({});
     write_ = file_.fd >= 0 ? FileLogWriter(file_.fd) : LogWriter{};
-    Record(HeaderText(welcome_.header.header));
-}
-
-void RoomGame::Record(std::string_view lines) {
-    if (write_ && !write_(lines)) write_ = {};
+    if (write_ && !write_(HeaderText(welcome_.header.header))) write_ = {};
 }
 
 int RoomGame::Play() {
@@ -225,7 +220,7 @@ int RoomGame::Play() {
             return window_.Confirm(TrUtf8("Quitter la partie en réseau ?"),
                                    TrUtf8("La partie continue pour les autres."));
         };
-        hooks.recording = [this](std::string_view lines) { Record(lines); };
+        hooks.recordingFile = write_; // its entries, at the pace of the desktop's own recordings
         hooks.changed = [this] { Changed(); };
         hooks.reconnect = [this] { Reconnect(); };
         LockstepHost core(window_, kept_, LockstepHost::Role::Machine, welcome_.machine, hooks);

@@ -47,9 +47,7 @@ int ResumeGame(WindowHost& window, const fs::path& file, const fs::path& dataFol
     LocalRoom room(recording);
     LockstepHooks hooks;
     hooks.showWaitPoint = [&window](std::string_view label) { window.ShowWaitPoint(label); };
-    hooks.recording = [&write](std::string_view lines) {
-        if (write && !write(lines)) write = {};
-    };
+    hooks.recordingFile = write;
     LockstepHost core(window, room, LockstepHost::Role::Machine, ResumingMachine, hooks);
     const int status = RunOnHost(core, KovrelMain);
     core.Finish(status);

@@ -11,6 +11,8 @@
 #include "hosts/record/build_info.h"
 #include "hosts/record/call_input.h"
 #include "hosts/record/recorder.h"
+#include "net/local_room.h"
+#include "net/lockstep.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
@@ -397,10 +399,10 @@ class WaitWatcher final : public ForwardingHost {
     WaitWatcher(Host& inner, const std::string& file, const int& writes)
         : ForwardingHost(inner), file_(file), writes_(writes) {}
     void WaitPoint(std::string_view label) override {
-        seen.push_back({recorder->Calls(), file_.size(), writes_});
+        seen.push_back({calls(), file_.size(), writes_});
         ForwardingHost::WaitPoint(label);
     }
-    const RecordingHost* recorder = nullptr;
+    std::function<std::uint64_t()> calls; // the recorder's count, which its entries are noted at
     std::vector<FileWhileWaiting> seen;
 
   private:
@@ -408,10 +410,32 @@ class WaitWatcher final : public ForwardingHost {
     const int& writes_;
 };
 
-// Whatever brought the input (a key the game asked for, a key or a move during a wait), it is in the
-// file before the game waits again, so a program killed at any wait loses none of it; what came
-// without input (the caret's blinks) is written about once a second.
-TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
+// The game recorded between the watcher and the host it stands on, its log going to write.
+using RecordedOn =
+    std::function<int(WaitWatcher& watcher, const LogWriter& write, const RecordingHeader& header)>;
+
+int DesktopRecorder(WaitWatcher& watcher, const LogWriter& write, const RecordingHeader& header) {
+    RecordingHost recorder(watcher, write, header);
+    watcher.calls = [&recorder] { return recorder.Calls(); };
+    const int ended = RunOnHost(recorder, KovrelMain);
+    recorder.Finish(ended);
+    return ended;
+}
+
+// A network game's machine that speaks for every seat, in a room whose log holds nothing yet.
+int NetworkMachine(WaitWatcher& watcher, const LogWriter& write, const RecordingHeader& header) {
+    write(HeaderText(header));
+    LocalRoom room(Recording{});
+    LockstepHooks hooks;
+    hooks.recordingFile = write;
+    LockstepHost core(watcher, room, LockstepHost::Role::Machine, ResumingMachine, hooks);
+    watcher.calls = [&core] { return core.Calls(); };
+    const int ended = RunOnHost(core, KovrelMain);
+    core.Finish(ended);
+    return ended;
+}
+
+void FileHoldsEveryInputBeforeEachWait(const RecordedOn& record) {
     const std::string script =
         "await title\nkey x\nawait menu:Menu principal\nkey Down\nkey Down\nkey Enter\n"
         "await list:\nkey Enter\nawait input:\nwait 3000\nkeys Zoé\nmouse 100 100\n"
@@ -432,11 +456,8 @@ TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
                 file += text;
                 return true;
             };
-            RecordingHost recorder(watcher, write, NewRecordingHeader(KOVREL_GAME_DIR, options.seed));
-            watcher.recorder = &recorder;
             SetFixedSeed(true, options.seed);
-            const int ended = RunOnHost(recorder, KovrelMain);
-            recorder.Finish(ended);
+            const int ended = record(watcher, write, NewRecordingHeader(KOVREL_GAME_DIR, options.seed));
             seen = watcher.seen;
             return ended;
         },
@@ -473,6 +494,21 @@ TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
     // The scripted host lets the input box's loop pass once a millisecond.
     EXPECT_GT(quietWaits, 3000);
     EXPECT_LE(quietWrites, 5);
+}
+
+// Whatever brought the input (a key the game asked for, a key or a move during a wait), it is in the
+// file before the game waits again, so a program killed at any wait loses none of it; what came
+// without input (the caret's blinks) is written about once a second. So for the desktop's recorder
+// and for a network game's machine alike.
+TEST(Recording, WhileTheGameWaitsItsFileHoldsEveryInputBefore) {
+    struct Case {
+        const char* name;
+        RecordedOn record;
+    };
+    for (const Case& c : {Case{"desktop", DesktopRecorder}, Case{"network game", NetworkMachine}}) {
+        SCOPED_TRACE(c.name);
+        FileHoldsEveryInputBeforeEachWait(c.record);
+    }
 }
 
 TEST(Recording, AReplayTakesNoInputFromItsHostButEsc) {

@@ -29,50 +29,35 @@ LogWriter FileLogWriter(int fd) {
 // Entries noted while no input came are written together, once a second at most.
 constexpr std::uint32_t WriteEveryMs = 1000;
 
-RecordingHost::RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header)
-    : inner_(inner), write_(std::move(write)), pending_(HeaderText(header)) {
+PacedLog::PacedLog(LogWriter write, std::string first)
+    : write_(std::move(write)), pending_(std::move(first)) {
     Flush();
 }
 
-RecordingHost::~RecordingHost() {
+PacedLog::~PacedLog() {
     Flush();
 }
 
-InputMark RecordingHost::Begin() {
-    ++calls_;
-    return MarkInput();
+void PacedLog::Add(std::string_view lines, bool input) {
+    if (!write_ || failed_) return;
+    pending_ += lines;
+    inputPending_ = inputPending_ || input;
 }
 
-// The host may end the program in any call (the window's close button): that is noted, and the log
-// written, before the end goes on to the game.
-template <typename Call> void RecordingHost::Forward(const InputMark& before, Call call) {
-    try {
-        call();
-    } catch (const ProgramExit& exit) {
-        Note(EntryKind::Close, exit.code);
-        Flush();
-        throw;
-    }
-    NoteChanges(before);
+void PacedLog::Waiting() {
+    if (inputPending_) Flush();
 }
 
-void RecordingHost::NoteChanges(const InputMark& before) {
-    NoteInputSince(before, [this](EntryKind kind, std::int64_t a, std::int64_t b) { Note(kind, a, b); });
-}
-
-void RecordingHost::Note(EntryKind kind, std::int64_t a, std::int64_t b) {
-    const RecordedEntry entry{calls_, standing_, kind, a, b};
-    pending_ += EntryLine(entry, lastIndex_, lastClock_);
-    lastIndex_ = calls_;
-    if (kind == EntryKind::Clock) lastClock_ = a;
-    inputPending_ = inputPending_ || IsInput(kind);
-    standing_ = 0;
+void PacedLog::Waited(std::uint32_t now) {
+    if (!inputPending_ && now - lastWrite_ < WriteEveryMs) return;
+    Flush();
+    lastWrite_ = now;
 }
 
 // A log with a gap would replay as a game that went elsewhere: after the first piece lost, the log
 // stays as it was, a log cut short.
-void RecordingHost::Flush() {
-    if (!failed_ && !pending_.empty()) {
+void PacedLog::Flush() {
+    if (write_ && !failed_ && !pending_.empty()) {
         const bool full = written_ + pending_.size() > MaxRecordingBytes;
         if (full || !write_(pending_)) {
             failed_ = true;
@@ -89,6 +74,41 @@ void RecordingHost::Flush() {
     inputPending_ = false;
 }
 
+RecordingHost::RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header)
+    : inner_(inner), log_(std::move(write), HeaderText(header)) {}
+
+RecordingHost::~RecordingHost() = default;
+
+InputMark RecordingHost::Begin() {
+    ++calls_;
+    return MarkInput();
+}
+
+// The host may end the program in any call (the window's close button): that is noted, and the log
+// written, before the end goes on to the game.
+template <typename Call> void RecordingHost::Forward(const InputMark& before, Call call) {
+    try {
+        call();
+    } catch (const ProgramExit& exit) {
+        Note(EntryKind::Close, exit.code);
+        log_.Flush();
+        throw;
+    }
+    NoteChanges(before);
+}
+
+void RecordingHost::NoteChanges(const InputMark& before) {
+    NoteInputSince(before, [this](EntryKind kind, std::int64_t a, std::int64_t b) { Note(kind, a, b); });
+}
+
+void RecordingHost::Note(EntryKind kind, std::int64_t a, std::int64_t b) {
+    const RecordedEntry entry{calls_, standing_, kind, a, b};
+    log_.Add(EntryLine(entry, lastIndex_, lastClock_), IsInput(kind));
+    lastIndex_ = calls_;
+    if (kind == EntryKind::Clock) lastClock_ = a;
+    standing_ = 0;
+}
+
 void RecordingHost::Poll() {
     const InputMark before = Begin();
     Forward(before, [this] { inner_.Poll(); });
@@ -103,7 +123,7 @@ void RecordingHost::WaitPoint(std::string_view label) {
     if (!hashed_ || hash != lastHash_) Note(EntryKind::Hash, hash);
     lastHash_ = hash;
     hashed_ = true;
-    if (inputPending_) Flush();
+    log_.Waiting();
     std::uint32_t end = 0;
     Forward(before, [this, label, &end] {
         const std::uint32_t start = inner_.Milliseconds();
@@ -111,10 +131,7 @@ void RecordingHost::WaitPoint(std::string_view label) {
         end = inner_.Milliseconds();
         standing_ += end - start;
     });
-    if (inputPending_ || end - lastWrite_ >= WriteEveryMs) {
-        Flush();
-        lastWrite_ = end;
-    }
+    log_.Waited(end);
 }
 
 void RecordingHost::Delay(unsigned milliseconds) {
@@ -161,7 +178,7 @@ void RecordingHost::VideoModeChanged() {
 
 void RecordingHost::Finish(int status) {
     Note(EntryKind::End, status);
-    Flush();
+    log_.Flush();
 }
 
 int RunRecorded(Host& inner, const LogWriter& write, const RecordingHeader& header,

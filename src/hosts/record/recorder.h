@@ -20,14 +20,38 @@ using LogWriter = std::function<bool(std::string_view text)>;
 // Writes into the open file fd, which stays the caller's.
 LogWriter FileLogWriter(int fd);
 
-// Writes the header at once, and the entries at wait points: when input came since the last write,
-// before the host waits there and as soon as the wait brought some, so that a program killed while
-// it waits loses none of it; otherwise at most once a second (the caret of an input box brings a
-// pass three times a second). The game's end, the host's, and an exception on its way out write
-// what is left. After a piece that
-// could not be written, or one that would take the log past MaxRecordingBytes, nothing more is
-// written (said once on standard error): what is there stays a log cut short, which replays up to
-// its end.
+// A log of a game's entries written at wait points: when input came since the last write, before the
+// host waits there and as soon as the wait brought some, so that a program killed while it waits
+// loses none of it; otherwise at most once a second (the caret of an input box brings a pass three
+// times a second). Flush, and the log's end, write what is left. After a piece that could not be
+// written, or one that would take the log past MaxRecordingBytes, nothing more is written (said once
+// on standard error): what is there stays a log cut short, which replays up to its end.
+class PacedLog {
+  public:
+    // first (a header) is written at once. Without write, nothing is.
+    explicit PacedLog(LogWriter write, std::string first = {});
+    ~PacedLog();
+    PacedLog(const PacedLog&) = delete;
+    PacedLog& operator=(const PacedLog&) = delete;
+
+    void Add(std::string_view lines, bool input);
+    // The host is about to wait at a wait point.
+    void Waiting();
+    // The wait has ended, at now on the host's clock (ms).
+    void Waited(std::uint32_t now);
+    void Flush();
+
+  private:
+    LogWriter write_;
+    std::string pending_; // lines not yet written
+    bool inputPending_ = false;
+    std::uint32_t lastWrite_ = 0;
+    std::size_t written_ = 0;
+    bool failed_ = false;
+};
+
+// Writes the header at once, and the entries as a PacedLog does. The game's end, the host's, and an
+// exception on its way out write what is left.
 class RecordingHost final : public Host {
   public:
     RecordingHost(Host& inner, LogWriter write, const RecordingHeader& header);
@@ -55,21 +79,15 @@ class RecordingHost final : public Host {
     template <typename Call> void Forward(const InputMark& before, Call call);
     void NoteChanges(const InputMark& before);
     void Note(EntryKind kind, std::int64_t a, std::int64_t b = 0);
-    void Flush();
 
     Host& inner_;
-    LogWriter write_;
-    std::string pending_; // lines not yet written
-    bool inputPending_ = false;
-    std::uint32_t lastWrite_ = 0; // the inner host's clock
-    std::size_t written_ = 0;
+    PacedLog log_;
     std::uint64_t calls_ = 0;
     std::uint64_t lastIndex_ = 0;
     std::int64_t lastClock_ = 0;
     std::uint32_t standing_ = 0; // ms at wait points since the last entry
     std::uint32_t lastHash_ = 0;
     bool hashed_ = false;
-    bool failed_ = false;
 };
 
 // Runs program (the whole game, from its entry) with the header's seed, recorded through write on its
