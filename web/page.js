@@ -6,7 +6,9 @@
 
 (() => {
     // Marks of the load, for measuring it (tests/web/figures.mjs): this script running, the program's
-    // module asked for, its runtime ready (the WebAssembly compiled, the data files in), its first frame.
+    // module asked for, its runtime ready (the WebAssembly compiled, the data files in), its first frame,
+    // and the screen of its first wait point on the canvas (kovrel-shown: when the frame that the wait
+    // point found on the canvas was put there; the wait's label its detail).
     performance.mark("kovrel-page-script");
     const Width = 640;
     const Height = 480;
@@ -199,11 +201,14 @@
 
     // ---- The screen ----
 
+    let presentedAt = 0; // when the canvas last took a frame
+
     function present(rgba) {
         if (!presentedOnce) performance.mark("kovrel-first-frame");
         presentedOnce = true;
         picture.data.set(rgba);
         context.putImageData(picture, 0, 0);
+        presentedAt = performance.now();
     }
 
     // The largest size that fits, in device pixels per game pixel: the largest whole number of them where
@@ -750,6 +755,8 @@
                 queue({ kind: connection ? EventKind.Connection : EventKind.Message });
         },
         present,
+        // The screen of the first wait point is on the canvas since its last frame.
+        firstShown: (label) => performance.mark("kovrel-shown", { startTime: presentedAt, detail: label }),
         tone,
         start(names, shortestToneMs, fadeMs, volume) {
             gameKeys = new Set(names);

@@ -1,9 +1,10 @@
 // What the web page costs, measured in headless chromium: the size of what it downloads (and what
-// English adds to it), the time from the page's start to the title on the canvas (a first visit, in
-// French and in English; switching from one to the other with the page's list; again from what the
-// service worker kept; on an emulated phone, as it is and slowed as a mid-range phone on a mobile
-// network), the size of the phone's keys, and the share of the page's main thread the game keeps busy
-// while it waits at the title (from its first frame, then the next ten seconds) and at the main menu.
+// English adds to it), the time from the page's start to the title on the canvas by the page's own
+// mark (a first visit, in French and in English; switching from one to the other with the page's list;
+// again from what the service worker kept; on an emulated phone, as it is and slowed as a mid-range
+// phone on a mobile network), the size of the phone's keys, and the share of the page's main thread
+// the game keeps busy while it waits at the title (from its first frame, then the next ten seconds)
+// and at the main menu.
 // Prints the figures; asserts nothing.
 // Usage: node tests/web/figures.mjs [SITE]   (default build/web/site)
 import { readFileSync } from "node:fs";
@@ -43,6 +44,20 @@ console.log(`English: ${kilobytes(inData)} of kovrel.data (its catalogue and hel
 
 const chromium = await startBrowser(site);
 
+// When the page's program put its title on the canvas: the page's own mark (kovrel-shown, set as the
+// screen of the program's first wait point is on the canvas), read once it is there, so that neither
+// the reading nor the browser's driving counts. Milliseconds from the start of the page's navigation,
+// and the same on the clock of the browser's every page (performance.timeOrigin's).
+async function titleShown(page) {
+    await page.waitForFunction(() => performance.getEntriesByName("kovrel-shown").length > 0, { timeout: 120000 });
+    const { at, origin, label } = await page.evaluate(() => {
+        const mark = performance.getEntriesByName("kovrel-shown")[0];
+        return { at: mark.startTime, origin: performance.timeOrigin, label: mark.detail };
+    });
+    if (label !== "title") throw new Error(`the page's first wait point is ${JSON.stringify(label)}, not the title`);
+    return { at, absolute: origin + at };
+}
+
 // Milliseconds from the start of the page's navigation to the title screen on the canvas, in a
 // browser context of its own (nothing kept from another load) unless one is given.
 async function loadToTitle({ size, slowed, context, search = "" } = {}) {
@@ -56,19 +71,15 @@ async function loadToTitle({ size, slowed, context, search = "" } = {}) {
         await cdp.send("Network.emulateNetworkConditions", slowed.network);
     }
     await page.goto(forTest(`${chromium.url}${search}`));
-    const handle = await page.waitForFunction(
-        () => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented() && performance.now(),
-        { polling: 1, timeout: 120000 },
-    );
-    const ms = await handle.jsonValue();
+    const { at } = await titleShown(page);
     marks.push(await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name, m.startTime]))));
     await page.close();
     await own?.close();
-    return ms;
+    return at;
 }
 
 // The page's own marks of each load (web/page.js): when its script ran, asked for the program, had the
-// program's runtime ready and drew its first frame.
+// program's runtime ready, drew its first frame and had the title on the canvas.
 let marks = [];
 function medianOf(values) {
     const sorted = [...values].sort((a, b) => a - b);
@@ -104,15 +115,14 @@ await median("page load to the title, first visit");
         const context = await chromium.browser.createBrowserContext();
         const page = await context.newPage();
         await page.goto(forTest(chromium.url));
-        await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title");
-        const started = Date.now();
+        await titleShown(page);
+        const chosen = await page.evaluate(() => performance.timeOrigin + performance.now());
         await Promise.all([page.waitForNavigation(), page.select("#language", "en")]);
-        await page.waitForFunction(() => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented(), { polling: 1 });
-        times.push(Date.now() - started);
+        times.push((await titleShown(page)).absolute - chosen);
         await context.close();
     }
     times.sort((a, b) => a - b);
-    console.log(`switching to English with the page's list, to the English title: median ${times[Loads >> 1]} ms (${times.join(", ")})`);
+    console.log(`switching to English with the page's list, to the English title: median ${times[Loads >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(", ")})`);
 }
 const kept = await chromium.browser.createBrowserContext();
 const first = await kept.newPage();

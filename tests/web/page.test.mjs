@@ -116,6 +116,9 @@ describe("the page plays as kovrel-replay", () => {
         assert.equal(replayStatus, 0, "kovrel-replay ran the game to its end");
         const { page, errors } = await openPage(chromium.browser, `${chromium.url}?seed=${Seed}`);
         await waitFor(page, () => kovrel.label() === "title", undefined, "the title");
+        // The end of the load as the page marks it for its figures: once, at the title.
+        const shown = await page.evaluate(() => performance.getEntriesByName("kovrel-shown").map((mark) => mark.detail));
+        assert.deepEqual(shown, ["title"], "the page's mark of its first screen");
         await goOnUntil(page, "title");
         for (const [i, step] of Game.entries()) {
             await play(page, step, { units, give });

@@ -34,6 +34,8 @@ EM_JS(int, page_next_event, (PageEvent * event, int textSize), {
 EM_JS(void, page_present, (const std::uint32_t* rgba),
       { Module.kovrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
 
+EM_JS(void, page_first_shown, (const char* label), { Module.kovrelPage.firstShown(UTF8ToString(label)); });
+
 EM_JS(void, page_tone, (unsigned frequency), { Module.kovrelPage.tone(frequency); });
 
 EM_JS(void, page_start, (const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume),
@@ -76,6 +78,10 @@ bool PageNextEvent(PageEvent& event) {
 
 void PagePresent(const std::uint32_t* rgba) {
     page_present(rgba);
+}
+
+void PageFirstShown(const char* label) {
+    page_first_shown(label);
 }
 
 void PageTone(unsigned frequency) {

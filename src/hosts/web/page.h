@@ -38,6 +38,9 @@ void PageNetworkArrived(bool connection);
 bool PageNextEvent(PageEvent& event);
 // Shows a 640 x 480 picture of RGBA bytes, rows top first.
 void PagePresent(const std::uint32_t* rgba);
+// The canvas shows the screen of the first wait point, labelled label (UTF-8): the page marks the end
+// of its load.
+void PageFirstShown(const char* label);
 void PageTone(unsigned frequency); // 0: silence
 // keys: the DOM names of the keys the page keeps from the browser, separated by spaces.
 void PageStart(const char* keys, unsigned shortestToneMs, unsigned fadeMs, float volume);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "hosts/web/dom_keys.h"
+#include "platform/cp437.h"
 #include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -60,6 +61,10 @@ void WebHost::WaitPoint(std::string_view label) {
     for (;;) {
         const double now = PageNow();
         const bool waits = PresentIfDue(now);
+        if (!waits && !firstShownTold) {
+            firstShownTold = true;
+            PageFirstShown(Utf8FromCp437(waitLabel).c_str());
+        }
         const bool timed = now >= changeAt;
         if (gameInput || connectionNews || (busy && !waits) || timed) {
             clockPass = timed && !gameInput && !busy;

@@ -116,6 +116,7 @@ class WebHost final : public Host {
     PlaceFunction placeChanged;
     std::string placeLabel; // the label placeChanged was last told
     long waitPasses = 0;
+    bool firstShownTold = false; // the page was told that the first wait point's screen is shown
     std::string keyLog;
     int passesSinceInput = 2; // wait points passed since a key or a press came
     bool holdAsked = false;
