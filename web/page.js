@@ -887,8 +887,14 @@
     }
 
     let presentedOnce = false;
+    // Once the program's WebAssembly is compiled and its data files are in (index.html asked for both
+    // first), it runs from its runtime's set-up to its first frame without a pause.
     function startProgram() {
         performance.mark("kovrel-module");
+        Promise.all([window.kovrelCompiled, window.kovrelData]).then(([compiled, data]) => runProgram(compiled, data), (error) => ended(1, error.message));
+    }
+
+    function runProgram(compiled, data) {
         KovrelModule({
             kovrelPage: page,
             arguments: programArguments(),
@@ -896,12 +902,10 @@
             printErr: (line) => console.error(line),
             onAbort: () => ended(1),
             onRuntimeInitialized: () => performance.mark("kovrel-runtime"),
-            // The program compiled as the page loaded (index.html).
+            // kovrel.js fetches the data itself when the page's fetch failed.
+            getPreloadedPackage: (name, size) => (data && data.byteLength === size ? data : null),
             instantiateWasm(imports, receive) {
-                window.kovrelCompiled
-                    .then((compiled) => WebAssembly.instantiate(compiled, imports))
-                    .then((instance) => receive(instance))
-                    .catch((error) => ended(1, error.message));
+                receive(new WebAssembly.Instance(compiled, imports));
                 return {};
             },
         }).then((ready) => {
