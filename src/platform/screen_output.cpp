@@ -77,13 +77,23 @@ void RememberPresented(PresentedScreen& shown) {
 void ComposeFrame(RenderedScreen& rendered, std::span<std::uint32_t, FrameWidth * FrameHeight> frame) {
     RenderScreen(rendered);
     const int scale = rendered.width > 0 ? std::max(1, FrameWidth / rendered.width) : 1;
+    const int width = rendered.width * scale;
     const int top = (FrameHeight - rendered.height * scale) / 2;
-    const int left = (FrameWidth - rendered.width * scale) / 2;
-    std::fill(frame.begin(), frame.end(), 0);
+    const int left = (FrameWidth - width) / 2;
+    if (width < FrameWidth || rendered.height * scale < FrameHeight) std::fill(frame.begin(), frame.end(), 0);
+    // Row by row, each picture row once and its copies from the row above: the frame is composed at
+    // every present, where a division for every pixel showed.
     for (int y = std::max(top, 0); y < FrameHeight && (y - top) / scale < rendered.height; ++y) {
-        const std::uint32_t* source = rendered.pixels.data() + (y - top) / scale * rendered.width;
         std::uint32_t* line = frame.data() + y * FrameWidth + left;
-        for (int x = 0; x < rendered.width * scale; ++x) line[x] = source[x / scale];
+        if ((y - top) % scale != 0 && y > 0) {
+            std::copy_n(line - FrameWidth, width, line);
+            continue;
+        }
+        const std::uint32_t* source = rendered.pixels.data() + (y - top) / scale * rendered.width;
+        if (scale == 1)
+            std::copy_n(source, width, line);
+        else
+            for (int x = 0; x < rendered.width; ++x) std::fill_n(line + x * scale, scale, source[x]);
     }
     if (MouseDriverPointerVisible()) DrawPointer(frame, MouseDriverX(), MouseDriverY());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/at.h"
 #include "platform/font.h"
+#include "platform/screen_output.h"
 #include "platform/video.h"
 
 namespace kovrel {
@@ -72,6 +73,41 @@ TEST_F(VideoMemory, ResetPutsTheMachineBackToItsStart) {
     EXPECT_EQ(Video.text[3].attribute, 0x07);
     BiosSetTextMode();
     EXPECT_EQ(Video.mode, VideoMode::Text);
+}
+
+// On the 640 x 480 display each mode stands centred at its largest whole scale, black around it: the
+// text screen as it is (40 rows above and below), pictures doubled both ways, graphics filling it.
+TEST_F(VideoMemory, TheFrameCentresEachModeAtItsWholeScale) {
+    struct Case {
+        VideoMode mode;
+        int scale, top;
+    };
+    for (const Case& c :
+         {Case{VideoMode::Text, 1, 40}, Case{VideoMode::Picture, 2, 40}, Case{VideoMode::Graphics, 1, 0}}) {
+        ResetVideo();
+        for (std::size_t i = 0; i < Video.text.size(); ++i)
+            Video.text[i] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i)};
+        for (std::size_t i = 0; i < Video.picture.size(); ++i)
+            Video.picture[i] = static_cast<std::uint8_t>(i * 13 + i / 320);
+        for (std::size_t i = 0; i < Video.graphics.size(); ++i)
+            Video.graphics[i] = static_cast<std::uint8_t>(i * 5 + i / 640);
+        Video.mode = c.mode;
+        RenderedScreen rendered, screen;
+        std::vector<std::uint32_t> frame(FrameWidth * FrameHeight, 0x123456);
+        ComposeFrame(rendered,
+                     std::span<std::uint32_t, FrameWidth * FrameHeight>(frame.data(), frame.size()));
+        RenderScreen(screen);
+        for (int y = 0; y < FrameHeight; ++y) {
+            for (int x = 0; x < FrameWidth; ++x) {
+                const int row = (y - c.top) / c.scale;
+                const bool inside = y >= c.top && row < screen.height;
+                const std::uint32_t expected =
+                    inside ? At(screen.pixels, row * screen.width + x / c.scale) : 0;
+                ASSERT_EQ(At(frame, y * FrameWidth + x), expected)
+                    << static_cast<int>(c.mode) << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 } // namespace
