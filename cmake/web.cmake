@@ -27,6 +27,13 @@ kovrel_compile_catalogues(web_catalogues ${kovrel_web_catalogues})
 string(REPLACE "-O3" "-Os" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
 add_subdirectory(src)
+# At -Os this compiler inlines only what is declared inline (-fno-inline-functions), not even an
+# array's operator[]: the loops over every pixel of a frame called functions for each pixel, and the
+# first frame took 10 ms to compose. Those files inline (the page grows by 0.4 KB).
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/src/platform/video.cpp ${CMAKE_SOURCE_DIR}/src/platform/screen_output.cpp
+  ${CMAKE_SOURCE_DIR}/src/hosts/web/web_host.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/src PROPERTIES COMPILE_OPTIONS -finline-functions)
 
 set(kovrel_web_link_options
   -sMODULARIZE -sEXPORT_NAME=KovrelModule -sENVIRONMENT=web
