@@ -42,7 +42,7 @@ RoomMachine::State StateNamed(std::string_view word) {
 
 LockstepHost::LockstepHost(Host& inner, Link& link, Role role, int machine, LockstepHooks hooks)
     : inner_(inner), link_(link), role_(role), machine_(machine), hooks_(std::move(hooks)),
-      machines_(MaxMachines + 1), file_(hooks_.recordingFile) {
+      machines_(MaxMachines + 1) {
     out_.kind = role == Role::Referee ? FrameKind::Stream : FrameKind::Report;
 }
 
@@ -161,9 +161,9 @@ void LockstepHost::WaitForLog() {
     if (!link_.Connected() && hooks_.reconnect) hooks_.reconnect();
     if (role_ == Role::Machine && !speaking_ && !out_.entries.empty()) Send(calls_);
     const InputMark before = MarkInput();
-    file_.Waiting();
+    if (hooks_.recordingFile) hooks_.recordingFile->Waiting();
     Closable([this] { link_.Wait(WaitSpell); });
-    if (hooks_.recordingFile) file_.Waited(Now()); // the clock is read only for a file
+    if (hooks_.recordingFile) hooks_.recordingFile->Waited(Now());
     const bool escape = TakeBackInput(before);
     Receive();
     if (escape) AskToLeave();
@@ -188,7 +188,7 @@ template <typename Call> void LockstepHost::Closable(Call call) {
         call();
     } catch (const ProgramExit& exit) {
         NoteOwn(EntryKind::Close, exit.code, 0);
-        file_.Flush();
+        if (hooks_.recordingFile) hooks_.recordingFile->Flush();
         Leave();
         throw;
     }
@@ -418,7 +418,7 @@ void LockstepHost::Note(const RecordedEntry& entry) {
     standing_ = 0;
     const std::string line = EntryLine(own, recordIndex_, recordClock_);
     if (hooks_.recording) hooks_.recording(line);
-    file_.Add(line, IsInput(own.kind));
+    if (hooks_.recordingFile) hooks_.recordingFile->Add(line, IsInput(own.kind));
     recordIndex_ = own.index;
     if (own.kind == EntryKind::Clock) recordClock_ = own.a;
     if (own.kind == EntryKind::Close) return;
@@ -498,7 +498,7 @@ void LockstepHost::WaitPoint(std::string_view label) {
         // All it has goes before the host stands here, which may be long: the others see what it sees.
         if (calls_ - 1 > spokeUntil_ && calls_ - 1 >= out_.base) Send(calls_ - 1);
         NoteHash(label);
-        file_.Waiting();
+        if (hooks_.recordingFile) hooks_.recordingFile->Waiting();
         std::uint32_t end = 0;
         Forward([this, label, &end] {
             const std::uint32_t start = Now();
@@ -506,11 +506,11 @@ void LockstepHost::WaitPoint(std::string_view label) {
             end = Now();
             standing_ += end - start;
         });
-        file_.Waited(end);
+        if (hooks_.recordingFile) hooks_.recordingFile->Waited(end);
         return;
     }
     NoteHash(label);
-    file_.Waiting();
+    if (hooks_.recordingFile) hooks_.recordingFile->Waiting();
     Forward([this, label] {
         if (Fast())
             inner_.Poll();
@@ -519,7 +519,7 @@ void LockstepHost::WaitPoint(std::string_view label) {
         else
             inner_.WaitPoint(label);
     });
-    if (hooks_.recordingFile) file_.Waited(Now()); // the clock is read only for a file
+    if (hooks_.recordingFile) hooks_.recordingFile->Waited(Now());
     if (role_ == Role::Machine && (reportDue_ || logHashHere_) &&
         (!Fast() || out_.entries.size() >= ReportBatch || Now() - lastSend_ >= CatchUpReportInterval))
         Send(calls_);
@@ -609,7 +609,7 @@ void LockstepHost::Finish(int status) {
     ended_ = true;
     Receive();
     NoteOwn(EntryKind::End, status, 0);
-    file_.Flush();
+    if (hooks_.recordingFile) hooks_.recordingFile->Flush();
     if (role_ == Role::Referee) position_ = calls_;
     Send(calls_);
 }

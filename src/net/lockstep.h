@@ -48,9 +48,9 @@ struct LockstepHooks {
     // The machine's own recording of the game grows by these lines (the header is the caller's), each
     // entry as it is noted.
     std::function<void(std::string_view lines)> recording;
-    // Or is written here, as the desktop's recorder writes its own (PacedLog): what a machine stopped
-    // while it waits leaves holds every input before that wait.
-    LogWriter recordingFile;
+    // Or goes to a file at the pace of the desktop's own recordings: what a machine stopped while it
+    // waits leaves holds every input before that wait. The caller's, for as long as the core runs.
+    PacedLog* recordingFile = nullptr;
     // Who speaks, or whom the room waits for, changed.
     std::function<void()> changed;
     // The link is down: connect again (the caller says how often it tries).
@@ -227,7 +227,6 @@ class LockstepHost final : public Host {
     std::uint32_t lastHash_ = 0;
     bool hashed_ = false;
     std::vector<HashChange> hashes_;
-    PacedLog file_;
 };
 
 } // namespace kovrel

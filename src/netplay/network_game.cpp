@@ -139,7 +139,7 @@ class RoomGame {
     std::string Title(std::string_view label);
     void Changed();
     void Reconnect();
-    void OpenRecording();
+    LogWriter OpenRecording();
 
     WindowHost& window_;
     const NetworkEntry& entry_;
@@ -148,7 +148,6 @@ class RoomGame {
     KeptLog kept_;
     LockstepHost* core_ = nullptr;
     RecordingFile file_;
-    LogWriter write_;
     std::chrono::steady_clock::time_point lastAttempt_;
     bool noticeShown_ = false;
     bool noticeOver_ = false;
@@ -201,11 +200,10 @@ void RoomGame::Reconnect() {
 }
 
 // The machine's own recording: a new one for each game it plays from the log (the one before it ends
-// where that game left the room's).
-void RoomGame::OpenRecording() {
+// where that game left the room's), written as the desktop's own are.
+LogWriter RoomGame::OpenRecording() {
     file_ = kovrel::OpenRecording({});
-    write_ = file_.fd >= 0 ? FileLogWriter(file_.fd) : LogWriter{};
-    if (write_ && !write_(HeaderText(welcome_.header.header))) write_ = {};
+    return file_.fd >= 0 ? FileLogWriter(file_.fd) : LogWriter{};
 }
 
 int RoomGame::Play() {
@@ -213,14 +211,14 @@ int RoomGame::Play() {
     int status = 0;
     for (int restarts = 0;; ++restarts) {
         ResetForRoomGame(welcome_.header.header);
-        OpenRecording();
+        PacedLog recording(OpenRecording(), HeaderText(welcome_.header.header));
         LockstepHooks hooks;
         hooks.showWaitPoint = [this](std::string_view label) { window_.ShowWaitPoint(label); };
         hooks.confirmLeave = [this] {
             return window_.Confirm(TrUtf8("Quitter la partie en réseau ?"),
                                    TrUtf8("La partie continue pour les autres."));
         };
-        hooks.recordingFile = write_; // its entries, at the pace of the desktop's own recordings
+        hooks.recordingFile = &recording;
         hooks.changed = [this] { Changed(); };
         hooks.reconnect = [this] { Reconnect(); };
         LockstepHost core(window_, kept_, LockstepHost::Role::Machine, welcome_.machine, hooks);

@@ -43,11 +43,11 @@ int ResumeGame(WindowHost& window, const fs::path& file, const fs::path& dataFol
     LogWriter write = out.fd >= 0 ? FileLogWriter(out.fd) : LogWriter{};
     RecordingHeader header = recording.header;
     header.date = NewRecordingHeader(dataFolder, header.seed).date;
-    if (write && !write(HeaderText(header))) write = {};
+    PacedLog log(write, HeaderText(header));
     LocalRoom room(recording);
     LockstepHooks hooks;
     hooks.showWaitPoint = [&window](std::string_view label) { window.ShowWaitPoint(label); };
-    hooks.recordingFile = write;
+    hooks.recordingFile = &log;
     LockstepHost core(window, room, LockstepHost::Role::Machine, ResumingMachine, hooks);
     const int status = RunOnHost(core, KovrelMain);
     core.Finish(status);

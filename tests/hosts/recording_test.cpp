@@ -424,10 +424,10 @@ int DesktopRecorder(WaitWatcher& watcher, const LogWriter& write, const Recordin
 
 // A network game's machine that speaks for every seat, in a room whose log holds nothing yet.
 int NetworkMachine(WaitWatcher& watcher, const LogWriter& write, const RecordingHeader& header) {
-    write(HeaderText(header));
+    PacedLog log(write, HeaderText(header));
     LocalRoom room(Recording{});
     LockstepHooks hooks;
-    hooks.recordingFile = write;
+    hooks.recordingFile = &log;
     LockstepHost core(watcher, room, LockstepHost::Role::Machine, ResumingMachine, hooks);
     watcher.calls = [&core] { return core.Calls(); };
     const int ended = RunOnHost(core, KovrelMain);

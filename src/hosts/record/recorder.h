@@ -26,20 +26,23 @@ LogWriter FileLogWriter(int fd);
 // times a second). Flush, and the log's end, write what is left. After a piece that could not be
 // written, or one that would take the log past MaxRecordingBytes, nothing more is written (said once
 // on standard error): what is there stays a log cut short, which replays up to its end.
+//
+// Its calls are virtual so that a program whose recordings are never files (the page, which runs the
+// lockstep core that writes through one) links none of it.
 class PacedLog {
   public:
     // first (a header) is written at once. Without write, nothing is.
     explicit PacedLog(LogWriter write, std::string first = {});
-    ~PacedLog();
+    virtual ~PacedLog();
     PacedLog(const PacedLog&) = delete;
     PacedLog& operator=(const PacedLog&) = delete;
 
-    void Add(std::string_view lines, bool input);
+    virtual void Add(std::string_view lines, bool input);
     // The host is about to wait at a wait point.
-    void Waiting();
+    virtual void Waiting();
     // The wait has ended, at now on the host's clock (ms).
-    void Waited(std::uint32_t now);
-    void Flush();
+    virtual void Waited(std::uint32_t now);
+    virtual void Flush();
 
   private:
     LogWriter write_;
