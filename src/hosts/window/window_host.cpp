@@ -38,6 +38,7 @@ namespace {
 std::atomic<int> wakeFd = -1;
 std::mutex pushedLock;
 std::deque<WindowEvent> pushed;
+std::atomic<bool> pushedWaiting = false; // pushed holds something
 constexpr auto FlightFrame = std::chrono::microseconds(1'000'000 / 60);
 // A pointer that keeps moving is handed to the game at most this often: each new position it reads is
 // an entry of the recording and a pass of its loop, while the pointer the player sees follows the
@@ -58,9 +59,15 @@ std::uint16_t ButtonBit(int button) {
     }
 }
 
+// What ended a sleep.
+struct Woken {
+    bool wake = false;       // a Wake or a Push
+    bool connection = false; // the desktop sent something (or hung up)
+};
+
 // Sleeps until the desktop's connection (connection < 0: none) or another thread has something, or
 // until is past (none: however long it takes).
-void SleepUntil(int connection, std::optional<std::chrono::steady_clock::time_point> until) {
+Woken SleepUntil(int connection, std::optional<std::chrono::steady_clock::time_point> until) {
     std::array<pollfd, 2> watched{{{wakeFd, POLLIN, 0}, {connection, POLLIN, 0}}};
     timespec timeout{};
     if (until) {
@@ -71,15 +78,24 @@ void SleepUntil(int connection, std::optional<std::chrono::steady_clock::time_po
             static_cast<time_t>(seconds.count()),
             static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     }
-    ppoll(watched.data(), connection < 0 ? 1 : 2, until ? &timeout : nullptr, nullptr);
+    if (ppoll(watched.data(), connection < 0 ? 1 : 2, until ? &timeout : nullptr, nullptr) <= 0) return {};
+    return {watched[0].revents != 0, connection >= 0 && watched[1].revents != 0};
 }
 
-// What other threads pushed since the last look.
-void TakePushed(std::deque<WindowEvent>& out) {
+// Empties the wake's counter, which stays readable, and so ends every sleep, until it is read.
+void TakeWake() {
     std::uint64_t count = 0;
     const ssize_t emptied = read(wakeFd, &count, sizeof count); // fails when nothing was written
     static_cast<void>(emptied);
+}
+
+// What other threads pushed since the last look: the lock and the wake are touched only when something
+// was, as this is asked at every look for events.
+void TakePushed(std::deque<WindowEvent>& out) {
+    if (!pushedWaiting.load(std::memory_order_acquire)) return;
+    TakeWake();
     const std::lock_guard lock(pushedLock);
+    pushedWaiting.store(false, std::memory_order_relaxed);
     out.insert(out.end(), pushed.begin(), pushed.end());
     pushed.clear();
 }
@@ -249,6 +265,7 @@ void WindowHost::Push(WindowEvent event) {
     {
         const std::lock_guard lock(pushedLock);
         pushed.push_back(std::move(event));
+        pushedWaiting.store(true, std::memory_order_release);
     }
     Wake();
 }
@@ -443,7 +460,10 @@ void WindowHost::Close() {
     sound = false;
     desktop.reset();
     // What came for this window is not the next one's.
-    if (wakeFd >= 0) TakePushed(events);
+    if (wakeFd >= 0) {
+        TakeWake();
+        TakePushed(events);
+    }
     events.clear();
 }
 
@@ -468,8 +488,15 @@ void WindowHost::WaitPoint(std::string_view label) {
     bool pictureWaits = PictureChanged(digests);
     const bool busy = PassDidSomething(pictureWaits);
     const std::optional<Clock::time_point> changeAt = ScreenChangeTime();
-    for (;;) {
+    // Within a moment of the last look at the connection (a pass the end of a sleep brought) what
+    // comes on it is left to the sleep below, which sees it at once.
+    if (Clock::now() - lastPump < PumpInterval) {
+        GatherRead();
+        HandleGathered();
+    } else {
         PumpEvents();
+    }
+    for (;;) {
         const auto now = Clock::now();
         if ((pictureWaits || FrameChanged()) && now >= nextPresent) {
             Present(now, digests);
@@ -591,6 +618,10 @@ void WindowHost::VideoModeChanged() {
 void WindowHost::PumpEvents() {
     lastPump = Clock::now();
     Gather();
+    HandleGathered();
+}
+
+void WindowHost::HandleGathered() {
     while (!events.empty()) {
         const WindowEvent event = std::move(events.front());
         events.pop_front();
@@ -603,15 +634,23 @@ void WindowHost::Gather() {
     if (desktop) desktop->Gather(events);
 }
 
+void WindowHost::GatherRead() {
+    TakePushed(events);
+    if (desktop) desktop->GatherRead(events);
+}
+
 // One sleep at most: a Wake, or traffic that brings no event, ends it too.
 std::optional<WindowEvent> WindowHost::NextEvent(std::optional<Clock::time_point> until) {
-    if (events.empty()) Gather();
+    // What is still on the connection ends the sleep at once.
+    if (events.empty()) GatherRead();
     // Reading the input method's tables takes a few hundredths of a second: not before the first
     // picture is up. A key that came meanwhile waits in Xlib's queue, where no sleep would see it.
-    if (events.empty() && desktop && presented && desktop->OpenInputMethod()) Gather();
+    if (events.empty() && desktop && presented && desktop->OpenInputMethod()) GatherRead();
     if (events.empty()) {
-        SleepUntil(desktop ? desktop->Connection() : -1, until);
-        Gather();
+        const Woken woken = SleepUntil(desktop ? desktop->Connection() : -1, until);
+        if (woken.wake) TakeWake();
+        TakePushed(events);
+        if (woken.connection) desktop->Gather(events);
     }
     if (events.empty()) return std::nullopt;
     WindowEvent event = std::move(events.front());

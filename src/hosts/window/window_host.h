@@ -132,11 +132,14 @@ class WindowHost final : public Host {
     };
 
     void PumpEvents();
+    void HandleGathered(); // the events gathered, in turn
     // The desktop's next event, waiting for it until until at most (none: however long it takes).
     std::optional<WindowEvent> NextEvent(std::optional<Clock::time_point> until);
     std::optional<WindowEvent> NextQuestionEvent();
     // What has come from the desktop and from Push, into events, without waiting.
     void Gather();
+    // The same without reading the desktop's connection, where a sleep sees what comes.
+    void GatherRead();
     void HandleEvent(const WindowEvent& event);
     void HandleKeyDown(const WindowEvent& event);
     void HandleText(const std::string& utf8);

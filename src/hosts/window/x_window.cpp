@@ -100,6 +100,10 @@ struct XWindow::State {
     bool inputMethodTried = false;
 
     std::bitset<256> keysDown; // a press of a key that is down is the key's repeat
+    // Xlib may hold events read from the connection where only XPending finds them: a round trip
+    // leaves those that came before its answer with the connection's own reader, and the input method
+    // may ask the server for anything while it filters events. A flush alone leaves none there.
+    bool unsure = true;
 
     ~State();
     Atom At(AtomIndex i) const { return atoms[i]; }
@@ -432,6 +436,7 @@ void XWindow::WarpPointer(int windowX, int windowY) {
 
 std::optional<std::string> XWindow::Clipboard() {
     Display* display = x->display;
+    x->unsure = true;
     XConvertSelection(display, x->At(ClipboardAtom), x->At(Utf8String), x->At(PasteProperty), x->window,
                       CurrentTime);
     XFlush(display);
@@ -462,6 +467,7 @@ std::optional<std::string> XWindow::Clipboard() {
 bool XWindow::OpenInputMethod() {
     if (x->inputMethodTried) return false;
     x->inputMethodTried = true;
+    x->unsure = true;
     // In the player's own locale, whose Compose table says what the dead keys give; the program's
     // comes back afterwards.
     const std::string previous = std::setlocale(LC_CTYPE, nullptr);
@@ -491,6 +497,11 @@ void XWindow::Gather(std::deque<WindowEvent>& out) {
         if (x->inputContext != nullptr && XFilterEvent(&event, None)) continue;
         x->Translate(event, out);
     }
+    x->unsure = false;
+}
+
+void XWindow::GatherRead(std::deque<WindowEvent>& out) {
+    if (x->unsure || XQLength(x->display) > 0) Gather(out);
 }
 
 std::uint16_t XWindow::State::Modifiers(unsigned state) const {

@@ -55,6 +55,9 @@ class XWindow {
     int Connection() const;
     // What the server has sent, as events, without waiting (flushes what is to be sent first).
     void Gather(std::deque<WindowEvent>& out);
+    // The same without reading the connection, when that can be done: the events already read from it,
+    // which a sleep on the connection would not see.
+    void GatherRead(std::deque<WindowEvent>& out);
 
   private:
     struct State;
