@@ -134,5 +134,18 @@ add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/service-worker.js
   DEPENDS ${kovrel_page_outputs} $<TARGET_FILE:kovrel_web> ${CMAKE_SOURCE_DIR}/web/service-worker.js
           ${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake
   VERBATIM)
-add_custom_target(web_page ALL DEPENDS ${kovrel_page_outputs} ${KOVREL_SITE_DIR}/service-worker.js)
+# The larger files beside themselves gzipped, which the page's servers send a browser that takes them
+# (web/serve.mjs, the relay): the first visit downloads a third of the bytes.
+set(kovrel_site_gzipped "")
+foreach(file index.html page.css page.js kovrel.js kovrel.wasm kovrel.data)
+  add_custom_command(OUTPUT ${KOVREL_SITE_DIR}/${file}.gz
+    COMMAND gzip -9 -n -k -f ${KOVREL_SITE_DIR}/${file}
+    # gzip gives the copy its file's time: newer, so that the next build sees it done.
+    COMMAND ${CMAKE_COMMAND} -E touch ${KOVREL_SITE_DIR}/${file}.gz
+    DEPENDS ${KOVREL_SITE_DIR}/${file}
+    VERBATIM)
+  list(APPEND kovrel_site_gzipped ${KOVREL_SITE_DIR}/${file}.gz)
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${kovrel_page_outputs} ${KOVREL_SITE_DIR}/service-worker.js
+  ${kovrel_site_gzipped})
 add_dependencies(web_page kovrel_web)

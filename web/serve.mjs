@@ -1,5 +1,6 @@
-// Serves the web folder on 127.0.0.1: node web/serve.mjs FOLDER [PORT]. Without a port, or when it is
-// taken, any free one serves; a line says where to open the page.
+// Serves the web folder on 127.0.0.1, a file's gzipped copy (FILE.gz) where the browser takes it:
+// node web/serve.mjs FOLDER [PORT]. Without a port, or when it is taken, any free one serves; a line
+// says where to open the page.
 import { createServer } from "node:http";
 import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
@@ -15,6 +16,15 @@ const Types = {
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
 };
+
+// Whether an Accept-Encoding header takes gzip: named, and not with a weight of 0.
+export function acceptsGzip(header = "") {
+    return header.split(",").some((part) => {
+        const [coding, ...parameters] = part.split(";").map((piece) => piece.trim().toLowerCase());
+        const weight = parameters.find((parameter) => parameter.startsWith("q="));
+        return coding === "gzip" && (weight === undefined || Number(weight.slice(2)) > 0);
+    });
+}
 
 // The request's path inside the folder; null when the request names no path (a broken escape, a NUL,
 // a target that is no URL).
@@ -37,9 +47,20 @@ export function serve(folder, port = 0) {
             return;
         }
         const file = join(folder, path.endsWith("/") ? `${path}index.html` : path);
+        const type = { "Content-Type": Types[extname(file)] || "application/octet-stream", Vary: "Accept-Encoding" };
         try {
+            // The file's gzipped copy beside it (the build writes one for the larger files), to a
+            // browser that takes it.
+            if (acceptsGzip(request.headers["accept-encoding"])) {
+                const body = await readFile(`${file}.gz`).catch(() => null);
+                if (body) {
+                    response.writeHead(200, { ...type, "Content-Encoding": "gzip" });
+                    response.end(body);
+                    return;
+                }
+            }
             const body = await readFile(file);
-            response.writeHead(200, { "Content-Type": Types[extname(file)] || "application/octet-stream" });
+            response.writeHead(200, type);
             response.end(body);
         } catch {
             response.writeHead(404, { "Content-Type": "text/plain" });

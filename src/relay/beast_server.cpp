@@ -123,8 +123,8 @@ struct RelayServer::Parts final : RelayWorld {
     std::unique_ptr<SharedRelay> shared;
     bool released = false; // the shared rooms were let go of, for other nodes to take over
     std::map<ConnectionId, std::shared_ptr<Session>> sessions;
-    std::map<std::string, std::shared_ptr<Referee>> referees; // shared with their pending handlers
-    std::map<std::string, std::string> siteCache;
+    std::map<std::string, std::shared_ptr<Referee>> referees;    // shared with their pending handlers
+    std::map<std::string, std::optional<std::string>> siteCache; // a file missing is kept as such
     ConnectionId nextConnection = 1;
     bool stopped = false;
     bool stopWhenRoomsEnd = false;
@@ -184,22 +184,34 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         ServeFile(request, target);
     }
 
+    // A file of the site folder, read once; null when it is not there.
+    const std::string* SiteBytes(const std::string& name) {
+        auto cached = parts.siteCache.find(name);
+        if (cached == parts.siteCache.end()) {
+            bool found = false;
+            std::string bytes = ReadWholeFile(parts.settings.site / name, found);
+            cached =
+                parts.siteCache.emplace(name, found ? std::optional(std::move(bytes)) : std::nullopt).first;
+        }
+        return cached->second ? &*cached->second : nullptr;
+    }
+
     // The page's files, by their fixed names only; the rest of the host's files are never reached.
     void ServeFile(const http::request<http::empty_body>& request, std::string_view target) {
         auto response =
             std::make_shared<http::response<http::string_body>>(http::status::ok, request.version());
         const SiteFile* file = FindSiteFile(target);
         const bool method = request.method() == http::verb::get || request.method() == http::verb::head;
-        std::string* body = nullptr;
+        const std::string* body = nullptr;
+        bool gzipped = false;
         if (file != nullptr && method && !parts.settings.site.empty()) {
             const std::string name(file->file);
-            auto cached = parts.siteCache.find(name);
-            if (cached == parts.siteCache.end()) {
-                bool found = false;
-                std::string bytes = ReadWholeFile(parts.settings.site / name, found);
-                if (found) cached = parts.siteCache.emplace(name, std::move(bytes)).first;
+            const auto accepted = request[http::field::accept_encoding];
+            if (AcceptsGzip(std::string_view(accepted.data(), accepted.size()))) {
+                body = SiteBytes(name + ".gz");
+                gzipped = body != nullptr;
             }
-            if (cached != parts.siteCache.end()) body = &cached->second;
+            if (body == nullptr) body = SiteBytes(name);
         }
         if (body == nullptr) {
             response->result(method ? http::status::not_found : http::status::method_not_allowed);
@@ -207,6 +219,8 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
             response->body() = method ? "Pas de tel fichier ici.\n" : "Méthode refusée.\n";
         } else {
             response->set(http::field::content_type, std::string(file->type));
+            response->set(http::field::vary, "Accept-Encoding");
+            if (gzipped) response->set(http::field::content_encoding, "gzip");
             if (request.method() == http::verb::get) response->body() = *body;
         }
         response->set(http::field::cache_control, "no-cache");

@@ -39,6 +39,9 @@ struct SiteFile {
     std::string_view type;
 };
 const SiteFile* FindSiteFile(std::string_view target);
+// Whether a request's Accept-Encoding takes gzip: named, and not with a weight of 0. Then a file's
+// gzipped copy beside it (FILE.gz, which the build writes for the larger ones) is sent.
+bool AcceptsGzip(std::string_view acceptEncoding);
 
 class RelayServer {
   public:

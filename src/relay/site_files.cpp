@@ -1,6 +1,9 @@
 #include "relay/relay_server.h"
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
 
 namespace kovrel {
 
@@ -29,6 +32,32 @@ const SiteFile* FindSiteFile(std::string_view target) {
     for (const SiteFile& file : SiteFiles)
         if (file.path == path) return &file;
     return nullptr;
+}
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+    const auto trimmed = [](std::string_view text) {
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return std::string_view();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    while (!acceptEncoding.empty()) {
+        const std::size_t comma = acceptEncoding.find(',');
+        std::string_view part = acceptEncoding.substr(0, comma);
+        acceptEncoding =
+            comma == std::string_view::npos ? std::string_view() : acceptEncoding.substr(comma + 1);
+        const std::size_t semicolon = part.find(';');
+        if (lower(trimmed(part.substr(0, semicolon))) != "gzip") continue;
+        if (semicolon == std::string_view::npos) return true;
+        const std::string weight = lower(trimmed(part.substr(semicolon + 1)));
+        if (!weight.starts_with("q=")) return true;
+        return std::strtod(weight.c_str() + 2, nullptr) > 0;
+    }
+    return false;
 }
 
 } // namespace kovrel

@@ -1,6 +1,7 @@
 // Debian's chromium, headless, with a profile of its own and nothing that reaches the network; the
 // page served on a free port of 127.0.0.1. Both stop with stop().
 import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { get } from "node:http";
 import { tmpdir } from "node:os";
 import { delimiter, join } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -66,4 +67,16 @@ export async function startBrowser(siteFolder) {
             await new Promise((resolve) => server.close(resolve));
         },
     };
+}
+
+// The answer to a GET of path on 127.0.0.1:port with these headers, its body as it came (not decoded):
+// { status, headers, body }.
+export function fetchRaw(port, path, headers = {}) {
+    return new Promise((resolve, reject) => {
+        get({ host: "127.0.0.1", port, path, headers }, (response) => {
+            const chunks = [];
+            response.on("data", (chunk) => chunks.push(chunk));
+            response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+        }).on("error", reject);
+    });
 }

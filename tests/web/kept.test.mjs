@@ -7,6 +7,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:f
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { gzipSync } from "node:zlib";
 import { serve } from "../../web/serve.mjs";
 import { forTest, startBrowser } from "./browser.mjs";
 import { openPage, waitFor } from "./checkpoints.mjs";
@@ -134,7 +135,9 @@ describe("the page kept by the browser", () => {
         // loaded; once the new worker has taken over, the next visit has the new files and the old
         // ones are gone.
         server = await serve(folder, port);
-        writeFileSync(join(folder, "page.css"), `${readFileSync(join(folder, "page.css"), "utf8")}\n/* next build */\n`);
+        const nextStyle = `${readFileSync(join(folder, "page.css"), "utf8")}\n/* next build */\n`;
+        writeFileSync(join(folder, "page.css"), nextStyle);
+        writeFileSync(join(folder, "page.css.gz"), gzipSync(nextStyle)); // as the build writes it beside
         const worker = join(folder, "service-worker.js");
         writeFileSync(worker, readFileSync(worker, "utf8").replace(/const Build = "\w+"/, 'const Build = "next"'));
         await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));

@@ -15,7 +15,8 @@ import { createServer, connect } from "node:net";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 import { promisify } from "node:util";
-import { forTest, launchChromium } from "./browser.mjs";
+import { gunzipSync } from "node:zlib";
+import { fetchRaw, forTest, launchChromium } from "./browser.mjs";
 import { Timeout, waitFor } from "./checkpoints.mjs";
 
 const site = resolve(process.env.KOVREL_SITE || "build/web/site");
@@ -343,6 +344,27 @@ async function pagesEndAsTheRoom(relay, code, machines) {
     }
     assert.deepEqual(relay.notes.filter((note) => note.includes("differs")), [], "machines whose game differed");
 }
+
+// The relay sends the page's larger files gzipped (the build writes their copies) to a browser that
+// takes gzip, and the files themselves to any other.
+test("the relay serves a file's gzipped copy to a browser that takes gzip", async () => {
+    const relay = await startRelay();
+    const port = Number(relay.address.split(":")[1]);
+    try {
+        for (const file of ["kovrel.wasm", "kovrel.js", "page.js"]) {
+            const bytes = readFileSync(join(site, file));
+            const gzipped = await fetchRaw(port, `/${file}`, { "Accept-Encoding": "gzip, deflate, br" });
+            assert.equal(gzipped.headers["content-encoding"], "gzip", file);
+            assert.ok(gzipped.body.length < bytes.length / 2, `${file}: ${gzipped.body.length} bytes gzipped`);
+            assert.deepEqual(gunzipSync(gzipped.body), bytes, file);
+            const plain = await fetchRaw(port, `/${file}?salle=X`, { "Accept-Encoding": "gzip;q=0" });
+            assert.equal(plain.headers["content-encoding"], undefined, file);
+            assert.deepEqual(plain.body, bytes, file);
+        }
+    } finally {
+        await relay.stop();
+    }
+});
 
 describe("a game between pages", () => {
     test("each player's keys on their own page; a player back after a crash, a spectator from round 2", async (t) => {

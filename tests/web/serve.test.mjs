@@ -8,15 +8,20 @@ import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { gunzipSync, gzipSync } from "node:zlib";
 import { after, before, test } from "node:test";
-import { serve } from "../../web/serve.mjs";
+import { acceptsGzip, serve } from "../../web/serve.mjs";
+import { fetchRaw } from "./browser.mjs";
 
 let folder;
 let server;
+const Script = "console.log('Kovrel');\n".repeat(50);
 
 before(async () => {
     folder = mkdtempSync(join(tmpdir(), "kovrel-serve-"));
     writeFileSync(join(folder, "index.html"), "<p>Kovrel</p>\n");
+    writeFileSync(join(folder, "page.js"), Script);
+    writeFileSync(join(folder, "page.js.gz"), gzipSync(Script));
     server = await serve(folder);
 });
 
@@ -79,4 +84,36 @@ test("a wrong command line is said, and nothing is served", () => {
         assert.equal(run.stderr.split("\n")[0], says, String(args));
         assert.equal(run.stdout, "", String(args));
     }
+});
+
+// A browser that takes gzip gets the file's gzipped copy, marked so; any other gets the file itself.
+test("a file's gzipped copy goes to a browser that takes gzip", async () => {
+    const port = server.address().port;
+    const gzipped = await fetchRaw(port, "/page.js", { "Accept-Encoding": "gzip, deflate, br" });
+    assert.equal(gzipped.headers["content-encoding"], "gzip");
+    assert.equal(gzipped.headers["content-type"], "text/javascript; charset=utf-8");
+    assert.equal(gunzipSync(gzipped.body).toString(), Script);
+    for (const headers of [{}, { "Accept-Encoding": "gzip;q=0, br" }]) {
+        const plain = await fetchRaw(port, "/page.js", headers);
+        assert.equal(plain.headers["content-encoding"], undefined, JSON.stringify(headers));
+        assert.equal(plain.body.toString(), Script, JSON.stringify(headers));
+    }
+    const noCopy = await fetchRaw(port, "/index.html", { "Accept-Encoding": "gzip" });
+    assert.equal(noCopy.headers["content-encoding"], undefined, "a file without a copy");
+    assert.equal(noCopy.body.toString(), "<p>Kovrel</p>\n");
+});
+
+// As the relay's AcceptsGzip reads the header (tests/relay/site_files_test.cpp).
+test("gzip is taken where the header names it with a weight above 0", () => {
+    const cases = [
+        ["gzip, deflate, br, zstd", true],
+        ["br;q=1.0, GZip;q=0.5", true],
+        [" gzip ", true],
+        ["gzip;q=0", false],
+        ["gzip; q=0.000, br", false],
+        ["identity", false],
+        ["deflate", false],
+        ["", false],
+    ];
+    for (const [header, takes] of cases) assert.equal(acceptsGzip(header), takes, header);
 });
