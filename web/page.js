@@ -35,7 +35,6 @@
     const screenBox = document.getElementById("screen-box");
     const canvas = document.getElementById("screen");
     const context = canvas.getContext("2d", { alpha: false });
-    const picture = context.createImageData(Width, Height);
     const keys = document.getElementById("keys");
     const loading = document.getElementById("loading");
     const keyLine = document.getElementById("keyline");
@@ -206,8 +205,8 @@
     function present(rgba) {
         if (!presentedOnce) performance.mark("kovrel-first-frame");
         presentedOnce = true;
-        picture.data.set(rgba);
-        context.putImageData(picture, 0, 0);
+        // Straight from the program's memory, without copying the frame first.
+        context.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), Width, Height), 0, 0);
         presentedAt = performance.now();
     }
 
