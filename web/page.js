@@ -904,7 +904,15 @@
             // kovrel.js fetches the data itself when the page's fetch failed.
             getPreloadedPackage: (name, size) => (data && data.byteLength === size ? data : null),
             instantiateWasm(imports, receive) {
-                receive(new WebAssembly.Instance(compiled, imports));
+                let instance;
+                try {
+                    instance = new WebAssembly.Instance(compiled, imports);
+                } catch {
+                    // Where the browser will not instantiate a module this large at once on its main thread.
+                    WebAssembly.instantiate(compiled, imports).then(receive, (error) => ended(1, error.message));
+                    return {};
+                }
+                receive(instance);
                 return {};
             },
         }).then((ready) => {

@@ -341,6 +341,26 @@ describe("the tests' hooks", () => {
     });
 });
 
+// The page instantiates the compiled program at once, so that it runs from its set-up to its first
+// frame in one go; a browser that refuses that on its main thread still gets the game.
+describe("the program's start", () => {
+    test("goes on where the browser will not instantiate it at once", async () => {
+        const context = await chromium.browser.createBrowserContext();
+        const page = await context.newPage();
+        const errors = [];
+        page.on("pageerror", (error) => errors.push(error.message));
+        await page.evaluateOnNewDocument(() => {
+            WebAssembly.Instance = function () {
+                throw new RangeError("WebAssembly.Instance is disallowed on the main thread");
+            };
+        });
+        await page.goto(forTest(chromium.url));
+        await waitFor(page, () => window.kovrel && kovrel.ready() && kovrel.label() === "title" && kovrel.presented(), undefined, "the title");
+        assert.deepEqual(errors, []);
+        await context.close();
+    });
+});
+
 describe("the seed in the address", () => {
     test("one that is not a 32-bit number is said on the console, and the game plays", async () => {
         const cases = [
