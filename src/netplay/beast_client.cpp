@@ -150,12 +150,23 @@ struct WebSocketLink::Parts {
             heard = true;
             {
                 const std::lock_guard lock(mutex);
-                incoming.push_back(beast::buffers_to_string(buffer.cdata()));
+                incoming.push_back({beast::buffers_to_string(buffer.cdata()), g});
             }
             buffer.consume(buffer.size());
             Woken();
             Read();
         });
+    }
+
+    // What the game sends goes only once it has this connection's welcome: a relay still finding the
+    // room of a machine come back (a node taking the room over) refuses one that sends on meanwhile.
+    // The lockstep core sends again at the welcome what the room may not have got.
+    void Send(std::string message) {
+        {
+            const std::lock_guard lock(mutex);
+            if (welcomed != generation) return;
+        }
+        Write(std::move(message));
     }
 
     void Write(std::string message) {
@@ -216,9 +227,14 @@ struct WebSocketLink::Parts {
     std::string first;
 
     // ---- Shared with the game's thread ----
+    struct Incoming {
+        std::string message;
+        std::uint64_t connection = 0; // its generation
+    };
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::string> incoming;
+    std::deque<Incoming> incoming;
+    std::uint64_t welcomed = 0; // the connection whose welcome the game has taken
     bool connected = false;
     bool failed = false;
     std::thread thread;
@@ -252,16 +268,17 @@ bool WebSocketLink::Connect(const std::string& first, unsigned timeout, std::str
 
 void WebSocketLink::Send(std::string message) {
     net::post(parts_->io, [parts = parts_.get(), message = std::move(message)]() mutable {
-        parts->Write(std::move(message));
+        parts->Send(std::move(message));
     });
 }
 
 std::optional<std::string> WebSocketLink::Take() {
     const std::lock_guard lock(parts_->mutex);
     if (parts_->incoming.empty()) return std::nullopt;
-    std::string message = std::move(parts_->incoming.front());
+    Parts::Incoming next = std::move(parts_->incoming.front());
     parts_->incoming.pop_front();
-    return message;
+    if (next.message.starts_with("welcome ")) parts_->welcomed = next.connection;
+    return std::move(next.message);
 }
 
 void WebSocketLink::Wait(unsigned milliseconds) {

@@ -38,6 +38,7 @@ class WebSocketLink final : public Link {
     // Waits at most timeout milliseconds.
     bool Connect(const std::string& first, unsigned timeout, std::string& reason);
 
+    // Goes nowhere until Take has given the present connection's welcome (the first message aside).
     void Send(std::string message) override;
     std::optional<std::string> Take() override;
     void Wait(unsigned milliseconds) override;
