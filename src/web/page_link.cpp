@@ -5,13 +5,16 @@ namespace kovrel {
 PageLink::PageLink(WebHost& host, std::vector<std::string> urls) : host_(host), urls_(std::move(urls)) {}
 
 bool PageLink::Connect(std::string first) {
+    welcomed_ = false;
     if (!socket_.Open(urls_[current_])) return false;
     socket_.Send(std::move(first));
     return true;
 }
 
+// A relay still finding the room of a machine come back (a node taking the room over) refuses one that
+// sends on before its welcome; the lockstep core sends again at the welcome what the room may lack.
 void PageLink::Send(std::string message) {
-    socket_.Send(std::move(message));
+    if (welcomed_) socket_.Send(std::move(message));
 }
 
 std::optional<std::string> PageLink::Take() {
@@ -19,7 +22,9 @@ std::optional<std::string> PageLink::Take() {
         wasOpen_ = Open();
         if (connectionChanged_) connectionChanged_();
     }
-    return socket_.Take();
+    std::optional<std::string> message = socket_.Take();
+    if (message && message->starts_with("welcome ")) welcomed_ = true;
+    return message;
 }
 
 void PageLink::Wait(unsigned milliseconds) {

@@ -28,6 +28,7 @@ class PageLink final : public Link {
     // The relay closed the connection (or it never opened): why, when the relay said it.
     const std::string& EndReason() const { return socket_.CloseReason(); }
 
+    // Goes nowhere until Take has given the present connection's welcome (the first message aside).
     void Send(std::string message) override;
     std::optional<std::string> Take() override;
     void Wait(unsigned milliseconds) override;
@@ -49,6 +50,7 @@ class PageLink final : public Link {
     PageSocket socket_;
     std::function<void()> connectionChanged_;
     bool wasOpen_ = false;
+    bool welcomed_ = false; // Take has given the present connection's welcome
 };
 
 } // namespace kovrel

@@ -96,11 +96,15 @@ async function keptRecording(recordings, code, notes) {
 }
 
 // A way to the relay that the test can cut: every connection through it ends at once, as when a
-// network drops, and new ones end too until it is let through again.
+// network drops, and new ones end too until it is let through again. Held, it keeps back what the
+// relay says to the next connection after its handshake, as a relay still finding the room does, and
+// keeps the first line of each message the page sends meanwhile (before) and once let go (after).
 async function startCut(relay) {
     const target = new URL(relay.url);
     const sockets = new Set();
     let closed = false;
+    let holding = false;
+    const held = [];
     const server = createServer((socket) => {
         if (closed) return socket.destroy();
         const onward = connect(Number(target.port), target.hostname);
@@ -108,24 +112,88 @@ async function startCut(relay) {
             sockets.add(from);
             from.on("close", () => sockets.delete(from));
             from.on("error", () => to.destroy());
-            from.pipe(to);
         }
+        socket.pipe(onward);
+        if (!holding) return onward.pipe(socket);
+        holding = false;
+        held.push(holdAnswers(socket, onward));
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     return {
         url: `http://127.0.0.1:${server.address().port}/`,
+        held,
         cut() {
             closed = true;
             for (const socket of sockets) socket.destroy();
         },
-        letThrough() {
+        letThrough({ hold = false } = {}) {
             closed = false;
+            holding = hold;
         },
         async stop() {
             this.cut();
             await new Promise((resolve) => server.close(resolve));
         },
     };
+}
+
+// The page's WebSocket messages as they pass (masked frames after the request's head), and what the
+// relay says after its handshake's answer kept until release().
+function holdAnswers(socket, onward) {
+    const connection = { before: [], after: [], holding: true };
+    let input = Buffer.alloc(0);
+    let inHead = true;
+    socket.on("data", (chunk) => {
+        input = Buffer.concat([input, chunk]);
+        if (inHead) {
+            const end = input.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            input = input.subarray(end + 4);
+            inHead = false;
+        }
+        for (;;) {
+            if (input.length < 2) return;
+            let length = input[1] & 0x7f;
+            let at = 2;
+            if (length === 126) [length, at] = input.length < 4 ? [Infinity, 0] : [input.readUInt16BE(2), 4];
+            if (length === 127) [length, at] = input.length < 10 ? [Infinity, 0] : [Number(input.readBigUInt64BE(2)), 10];
+            if (input.length < at + 4 + length) return;
+            const mask = input.subarray(at, at + 4);
+            const text = Buffer.from(input.subarray(at + 4, at + 4 + length).map((byte, i) => byte ^ mask[i % 4])).toString();
+            const opcode = input[0] & 0x0f;
+            if (opcode === 1 || opcode === 2) (connection.holding ? connection.before : connection.after).push(text.split("\n")[0]);
+            input = input.subarray(at + 4 + length);
+        }
+    });
+    let answer = Buffer.alloc(0);
+    let kept = [];
+    onward.on("data", (chunk) => {
+        if (!connection.holding) return socket.write(chunk);
+        if (answer !== null) {
+            answer = Buffer.concat([answer, chunk]);
+            const end = answer.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            socket.write(answer.subarray(0, end + 4));
+            chunk = answer.subarray(end + 4);
+            answer = null;
+        }
+        kept.push(chunk);
+    });
+    connection.release = () => {
+        connection.holding = false;
+        for (const chunk of kept) socket.write(chunk);
+        kept = [];
+    };
+    return connection;
+}
+
+// Until check() is true (Timeout at most).
+async function until(check, what) {
+    for (let waited = 0; waited < Timeout; waited += 20) {
+        if (check()) return;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    throw new Error(`never: ${what}`);
 }
 
 // ---- The machines ----
@@ -488,7 +556,7 @@ describe("the page's own boxes", () => {
 });
 
 describe("a connection that drops", () => {
-    test("comes back by itself, and the game goes on as the room's", async (t) => {
+    test("comes back by itself, sends nothing before its welcome, and the game goes on as the room's", async (t) => {
         const relay = await startRelay();
         const way = await startCut(relay);
         const machines = {};
@@ -509,9 +577,22 @@ describe("a connection that drops", () => {
                 await release(machines.B.page);
                 await titleIs(machines.B, `${room}connexion perdue, nouvelle tentative…`);
                 await titleIs(machines.A, `${room}en attente de Bruno`);
-                way.letThrough();
+                // The relay keeps its welcome back a while: Bruno plays on meanwhile (his keys go to
+                // the room once he is welcomed), and his page sends nothing more than its first message.
+                way.letThrough({ hold: true });
+                await until(() => way.held.length && way.held[0].before.length, "the page back through the held way");
+                await goOnUntil(machines.B.page, "turn:2");
+                for (const key of ["ArrowLeft", "ArrowRight", "ArrowLeft", "ArrowRight"]) {
+                    await machines.B.page.keyboard.press(key);
+                    await goOnUntil(machines.B.page, "");
+                }
+                const [back] = way.held;
+                back.release();
+                await release(machines.B.page);
                 await titleIs(machines.B, `${room}Joueur 2 : ← → angle, ↑ ↓ force, PgPréc/PgSuiv arme, Entrée tir, F1 aide`);
                 await titleIs(machines.A, `${room}Bruno joue (navigateur)`);
+                await until(() => back.after.length, "a message of the page's after its welcome");
+                assert.deepEqual(back.before.map((line) => line.split(" ")[0]), ["back"], "what the page sent before its welcome");
             }
             await play(machines, step);
         }
