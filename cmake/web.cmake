@@ -7,7 +7,11 @@
 set(KOVREL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 
 # em++ runs node scripts that need the acorn module from Debian's node module folder.
+# The compiler cache, where there is one, wraps the compiler em++ calls (CMakeLists.txt).
 set(kovrel_node_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+if(KOVREL_COMPILER_CACHE)
+  list(APPEND kovrel_node_env EM_COMPILER_WRAPPER=${KOVREL_COMPILER_CACHE} ${kovrel_compiler_cache_env})
+endif()
 set(CMAKE_CXX_COMPILER_LAUNCHER ${kovrel_node_env})
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 

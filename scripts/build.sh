@@ -25,6 +25,9 @@ sanitize)
 web) dir=build/web configure=(emcmake cmake -DCMAKE_BUILD_TYPE=Release) ;;
 *) echo "scripts/build.sh: no build named $name" >&2; exit 2 ;;
 esac
-[ -f "$dir/CMakeCache.txt" ] || "${configure[@]}" -G Ninja -S . -B "$dir" >/dev/null
+# What was compiled once, in this clone or another, is compiled again only when its input changed
+# (ccache, its cache in ~/.cache/ccache).
+cache=$(command -v ccache || true)
+[ -f "$dir/CMakeCache.txt" ] || "${configure[@]}" -DKOVREL_COMPILER_CACHE="$cache" -G Ninja -S . -B "$dir" >/dev/null
 [ "${1:-}" != --configure ] || exit 0
 cmake --build "$dir" -j"${JOBS:-$(nproc)}" "$@"

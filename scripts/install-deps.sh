@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config libx11-dev libxext-dev libxrender-dev libaso
 if [ "${1:-play}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick python3 libx11-6 x11-utils x11-xkb-utils
                desktop-file-utils appstream lintian dpkg-dev file man-db openbox)
-    packages+=(ninja-build) # the test command's builds (scripts/build.sh)
+    packages+=(ninja-build ccache) # the test command's builds (scripts/build.sh), through a compiler cache
     packages+=(redis-server) # the relay's shared rooms: its tests start their own servers
     packages+=(nginx-light openssl) # the relay behind a TLS proxy: its test makes its own certificate
     packages+=(clang clang-format clang-tidy)

@@ -3,7 +3,9 @@
 clang build compiles (its compile_commands.json), on every core. A file whose preprocessed text, under
 the same command, checks and clang-tidy, passed before is not looked at again: the build folder's
 tidy-passed/ keeps one mark for each text that passed, so a run after a small change looks at the
-files that change touches. Prints each warning and error once, and exits with 1 when there is any.
+files that change touches. The marks are kept in ~/.cache/kovrel/tidy-passed (XDG_CACHE_HOME), with
+the clone's folder taken out of the text and the command, so that a fresh clone anywhere finds them.
+Prints each warning and error once, and exits with 1 when there is any.
 Usage: tools/tidy.py BUILD_DIR [JOBS]"""
 import concurrent.futures
 import hashlib
@@ -17,13 +19,31 @@ import sys
 build = os.path.abspath(sys.argv[1])
 jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
 root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-marks = os.path.join(build, "tidy-passed")
+cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+marks = os.path.join(cache, "kovrel", "tidy-passed")
 os.makedirs(marks, exist_ok=True)
 mine = re.compile(re.escape(root) + r"/(src|tests|tools|bench)/")
 
 with open(os.path.join(root, ".clang-tidy"), "rb") as checks:
     settings = checks.read()
 settings += subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
+# The folders as they appear in the commands and the text, longest first, and what stands for them.
+folders = sorted({(build.encode(), b"\0build\0"), (root.encode(), b"\0root\0")}, key=lambda f: -len(f[0]))
+# The one thing a folder's name can change: clang-tidy looks at the headers whose whole path its header
+# filter matches, and a folder such as ~/src/kovrel would match it for every header inside.
+header_filter = re.search(rb"^HeaderFilterRegex: *'(.*)'", settings, re.M)
+if header_filter is None:
+    sys.exit("tools/tidy.py: no HeaderFilterRegex in .clang-tidy")
+for folder, name in folders:
+    matches = re.search(header_filter[1], folder + b"/") is not None
+    settings += b"%s matches the header filter: %d\0" % (name, matches)
+
+
+def without_folders(text):
+    """The text with the build and source folders' names taken out."""
+    for folder, name in folders:
+        text = text.replace(folder, name)
+    return text
 
 
 def preprocessed(entry):
@@ -41,7 +61,8 @@ def mark_of(entry):
     text = preprocessed(entry)
     if text is None:
         return None, 0  # clang-tidy will say why it does not compile
-    return hashlib.sha256(settings + entry["command"].encode() + b"\0" + text).hexdigest(), len(text)
+    command = without_folders(entry["command"].encode())
+    return hashlib.sha256(settings + command + b"\0" + without_folders(text)).hexdigest(), len(text)
 
 
 def tidy(entry):
