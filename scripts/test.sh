@@ -28,9 +28,11 @@ stage gcc "" scripts/build.sh test
 stage clang-configure "" scripts/build.sh sanitize --configure
 stage clang "clang-configure" scripts/build.sh sanitize
 stage web "" scripts/build.sh web
-stage gcc-tests "gcc" bash -c 'cd build/test && ctest --output-on-failure -j"$JOBS"'
-# The page is laid into the GCC build's game folder, which its tests must not see change under them.
-stage web-tests "gcc-tests web" tests/web/run.sh build/test/game
+# The page is laid into the GCC build's game folder before any test runs there, and not changed under
+# them: the browser tests and the others run at once.
+stage site "gcc web" cmake -DFROM=build/web/site -DTO=build/test/game/site -P cmake/game_site.cmake
+stage gcc-tests "site" bash -c 'cd build/test && ctest --output-on-failure -j"$JOBS"'
+stage web-tests "site" tests/web/run.sh build/test/game
 # The window's tests drive a real X server, whose libraries are not built with the sanitizers.
 # Everything that runs beside the GCC build's tests is niced below them: their programs wait for
 # windows, sockets and one another, and must run as soon as they are ready.

@@ -9,9 +9,9 @@ cd "$(dirname "$0")/../.."
 
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/web -j"$(nproc)" >/dev/null
-# The page into the game folder's site/, which the relay of kovrel --host serves (the game folder's
-# build lays it there).
-cmake --build "$game_dir/.." --target game_site >/dev/null
+# The page into the game folder's site/, which the relay of kovrel --host serves, as the game folder's
+# build lays it (without building there: the test command runs the folder's other tests meanwhile).
+cmake -DFROM="$PWD/build/web/site" -DTO="$game_dir/site" -P cmake/game_site.cmake
 
 # No browser download: the tests drive the installed chromium.
 if [ ! -d tests/web/node_modules/puppeteer-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules ]; then
