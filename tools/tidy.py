@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """clang-tidy with the checks of .clang-tidy over each file of src, tests, tools and bench that the
 clang build compiles (its compile_commands.json), on every core. A file whose preprocessed text, under
-the same command, checks and clang-tidy, passed before is not looked at again: the build folder's
-tidy-passed/ keeps one mark for each text that passed, so a run after a small change looks at the
-files that change touches. The marks are kept in ~/.cache/kovrel/tidy-passed (XDG_CACHE_HOME), with
-the clone's folder taken out of the text and the command, so that a fresh clone anywhere finds them.
-Prints each warning and error once, and exits with 1 when there is any.
+the same command, checks and clang-tidy, passed before is not looked at again:
+~/.cache/kovrel/tidy-passed (under XDG_CACHE_HOME when it is set) keeps one mark for each text that
+passed, so a run after a small change looks at the files that change touches. The clone's and the
+build's folders are taken out of the text and the command first, so that a fresh clone anywhere finds
+the marks. Prints each warning and error once, and exits with 1 when there is any.
 Usage: tools/tidy.py BUILD_DIR [JOBS]"""
 import concurrent.futures
 import hashlib
