@@ -91,6 +91,9 @@ add_custom_command(TARGET kovrel_web POST_BUILD
           $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm ${kovrel_sleeping_imports}
   COMMAND wasm-opt --strip-debug $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm
           -o $<TARGET_FILE_DIR:kovrel_web>/kovrel.wasm
+  # Written by the link beside kovrel.js: named, so that what is made from them (their gzipped
+  # copies) can be built in a fresh build folder.
+  BYPRODUCTS ${KOVREL_SITE_DIR}/kovrel.wasm ${KOVREL_SITE_DIR}/kovrel.data
   VERBATIM)
 file(GLOB_RECURSE kovrel_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 set(kovrel_catalogue_files "")
