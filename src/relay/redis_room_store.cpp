@@ -258,8 +258,8 @@ void RedisRoomStore::Renew() {
             });
         }
     renewal_->timer.expires_after(std::chrono::milliseconds(times_.renewMs));
-    renewal_->timer.async_wait([this](boost::system::error_code ec) {
-        if (!ec) Renew();
+    renewal_->timer.async_wait([this, alive = std::weak_ptr<bool>(alive_)](boost::system::error_code ec) {
+        if (!ec && !alive.expired()) Renew();
     });
 }
 
@@ -369,9 +369,10 @@ void RedisRoomStore::Release(const std::function<void()>& done) {
     for (const auto& [code, room] : rooms_)
         if (room->syncing) {
             renewal_->timer.expires_after(std::chrono::milliseconds(10));
-            renewal_->timer.async_wait([this, done](boost::system::error_code ec) {
-                if (!ec) Release(done);
-            });
+            renewal_->timer.async_wait(
+                [this, done, alive = std::weak_ptr<bool>(alive_)](boost::system::error_code ec) {
+                    if (!ec && !alive.expired()) Release(done);
+                });
             return;
         }
     // Replies come in order: the last let-go answered means every append before it was taken.

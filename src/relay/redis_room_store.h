@@ -98,6 +98,9 @@ class RedisRoomStore final : public RoomStore {
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     struct Timer;
     std::unique_ptr<Timer> renewal_;
+    // A wait that has ended is not taken back by destroying its timer: its handler finds the store
+    // gone by this.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The Redis keys of a room, for tests and tools that look at them.

@@ -1,9 +1,12 @@
 // Rooms shared by relay nodes through Redis: written behind, held by one node at a time, taken over
 // from their logs, and written again after Redis went away.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
 #include "redis/redis_streams.h"
@@ -22,11 +25,11 @@ constexpr RedisRoomTimes Times{300, 100, 60000, 0};
 struct Node {
     std::vector<std::string> said, lost;
     RedisRoomStore store;
-    Node(boost::asio::io_context& io, const RedisSettings& settings)
+    Node(boost::asio::io_context& io, const RedisSettings& settings, RedisRoomTimes times = Times)
         : store(io, settings,
                 {[this](const std::string& line) { said.push_back(line); },
                  [this](const std::string& code) { lost.push_back(code); }},
-                Times) {
+                times) {
         store.Start();
     }
 };
@@ -122,6 +125,18 @@ TEST_F(RedisRoomStoreTest, ANodeGoneWithoutLettingGoLosesItsRoomsWhenTheirHoldEn
     }));
     EXPECT_EQ(*result, Adoption::Taken);
     EXPECT_EQ(second->store.Read("GONE", 0, 10), std::vector<std::string>{"one"});
+}
+
+TEST_F(RedisRoomStoreTest, ANodeStoppedWhenItsRenewalIsDueIsNotTouchedAgain) {
+    // Stopped by a handler that the loop runs just before the renewal's, both due at once: the
+    // renewal's wait has ended already, and destroying its timer cannot take it back.
+    boost::asio::steady_timer stop(io);
+    stop.expires_after(std::chrono::milliseconds(0));
+    auto node = std::make_unique<Node>(io, server.Settings(), RedisRoomTimes{300, 1, 60000, 0});
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(2));
+    stop.async_wait([&](boost::system::error_code) { node.reset(); });
+    ASSERT_TRUE(RunUntil(io, [&] { return node == nullptr; }));
+    io.poll(); // the renewal's handler, and whatever else was due
 }
 
 TEST_F(RedisRoomStoreTest, ANodeWhoseRoomWasTakenOverLetsItGo) {
