@@ -27,6 +27,13 @@ mine = re.compile(re.escape(root) + r"/(src|tests|tools|bench)/")
 with open(os.path.join(root, ".clang-tidy"), "rb") as checks:
     settings = checks.read()
 settings += subprocess.run(["clang-tidy", "--version"], capture_output=True, check=True).stdout
+# A folder's own .clang-tidy would change the checks for the files below it.
+for top in ("src", "tests", "tools", "bench"):
+    for folder, subfolders, names in os.walk(os.path.join(root, top)):
+        subfolders[:] = sorted(name for name in subfolders if name != "node_modules")
+        if ".clang-tidy" in names:
+            with open(os.path.join(folder, ".clang-tidy"), "rb") as more:
+                settings += b"\0" + os.path.relpath(folder, root).encode() + b"\0" + more.read()
 # The folders as they appear in the commands and the text, longest first, and what stands for them.
 folders = sorted({(build.encode(), b"\0build\0"), (root.encode(), b"\0root\0")}, key=lambda f: -len(f[0]))
 # The one thing a folder's name can change: clang-tidy looks at the headers whose whole path its header
