@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, then builds three times at once (scripts/build.sh):
+# Installs what is missing, checks the formatting, then builds three times at once (scripts/build.sh,
+# through ccache):
 # GCC as the play command builds (the benchmarks included), clang with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzzers, and the web page. On the GCC build every test runs and
 # the page plays in headless chromium; on the clang build the unit tests and whole games run again,
@@ -34,8 +35,9 @@ stage site "gcc web" cmake -DFROM=build/web/site -DTO=build/test/game/site -P cm
 stage gcc-tests "site" bash -c 'cd build/test && ctest --output-on-failure -j"$JOBS"'
 stage web-tests "site" tests/web/run.sh build/test/game
 # The window's tests drive a real X server, whose libraries are not built with the sanitizers.
-# Everything that runs beside the GCC build's tests is niced below them: their programs wait for
-# windows, sockets and one another, and must run as soon as they are ready.
+# Everything that runs beside the GCC build's tests, but the browser tests that wait in the same way,
+# is niced below them: their programs wait for windows, sockets and one another, and must run as soon
+# as they are ready.
 stage clang-tests "clang" nice bash -c 'cd build/sanitize-clang && ctest --output-on-failure -j"$JOBS" -L "unit|scenario"'
 # clang-tidy, the longest, below them all. A file whose text passed it before is not looked at again
 # (tools/tidy.py).
