@@ -1,6 +1,7 @@
-// Serves the web folder on 127.0.0.1, a file's gzipped copy (FILE.gz) where the browser takes it:
-// node web/serve.mjs FOLDER [PORT]. Without a port, or when it is taken, any free one serves; a line
-// says where to open the page.
+// Serves the web folder on 127.0.0.1, a file's gzipped copy (FILE.gz) where the browser takes it, each
+// with the tag of its bytes (304 to a browser whose copy is current): node web/serve.mjs FOLDER [PORT].
+// Without a port, or when it is taken, any free one serves; a line says where to open the page.
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { existsSync } from "node:fs";
 import { readFile } from "node:fs/promises";
@@ -24,6 +25,22 @@ export function acceptsGzip(header = "") {
         const weight = parameters.find((parameter) => parameter.startsWith("q="));
         return coding === "gzip" && (weight === undefined || Number(weight.slice(2)) > 0);
     });
+}
+
+// A strong tag of a file's bytes: another file has another one.
+const tagOf = (bytes) => `"${bytes.length.toString(16)}-${createHash("sha1").update(bytes).digest("hex").slice(0, 16)}"`;
+
+// Whether an If-None-Match header names the tag (a W/ before it is not looked at), or is "*".
+function tagMatches(header = "", tag) {
+    return header.trim() === "*" || [...header.matchAll(/(?:W\/)?("[^"]*")/g)].some((named) => named[1] === tag);
+}
+
+// The file's bytes with their tag; 304 without a body where the browser's copy is current.
+function send(request, response, headers, body) {
+    const etag = tagOf(body);
+    const fresh = tagMatches(request.headers["if-none-match"], etag);
+    response.writeHead(fresh ? 304 : 200, { ...headers, ETag: etag, "Cache-Control": "no-cache" });
+    response.end(fresh ? undefined : body);
 }
 
 // The request's path inside the folder; null when the request names no path (a broken escape, a NUL,
@@ -54,14 +71,11 @@ export function serve(folder, port = 0) {
             if (acceptsGzip(request.headers["accept-encoding"])) {
                 const body = await readFile(`${file}.gz`).catch(() => null);
                 if (body) {
-                    response.writeHead(200, { ...type, "Content-Encoding": "gzip" });
-                    response.end(body);
+                    send(request, response, { ...type, "Content-Encoding": "gzip" }, body);
                     return;
                 }
             }
-            const body = await readFile(file);
-            response.writeHead(200, type);
-            response.end(body);
+            send(request, response, type, await readFile(file));
         } catch {
             response.writeHead(404, { "Content-Type": "text/plain" });
             response.end("not found\n");

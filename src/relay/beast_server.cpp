@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,36 @@ std::string DateForName() {
     std::strftime(date, sizeof date, "%Y-%m-%d_%H-%M-%S", &local);
     return date;
 }
+
+// What tells that a file of the site was written again (or put in its place, or removed): its stat
+// before it is read, checked again at each request for it, which costs far less than reading it.
+struct FileStamp {
+    bool found = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return {true,
+            status.st_dev,
+            status.st_ino,
+            status.st_size,
+            static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            status.st_mtim.tv_nsec};
+}
+
+// A file of the site as it was last read: its bytes and their tag, or nothing when it was not there.
+struct SiteEntry {
+    FileStamp stamp;
+    std::optional<std::string> bytes;
+    std::string tag;
+};
 
 std::string ReadWholeFile(const std::filesystem::path& path, bool& found) {
     std::ifstream file(path, std::ios::binary);
@@ -123,8 +154,8 @@ struct RelayServer::Parts final : RelayWorld {
     std::unique_ptr<SharedRelay> shared;
     bool released = false; // the shared rooms were let go of, for other nodes to take over
     std::map<ConnectionId, std::shared_ptr<Session>> sessions;
-    std::map<std::string, std::shared_ptr<Referee>> referees;    // shared with their pending handlers
-    std::map<std::string, std::optional<std::string>> siteCache; // a file missing is kept as such
+    std::map<std::string, std::shared_ptr<Referee>> referees; // shared with their pending handlers
+    std::map<std::string, SiteEntry> siteCache;               // a file missing is kept as such
     ConnectionId nextConnection = 1;
     bool stopped = false;
     bool stopWhenRoomsEnd = false;
@@ -184,16 +215,19 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
         ServeFile(request, target);
     }
 
-    // A file of the site folder, read once; null when it is not there.
-    const std::string* SiteBytes(const std::string& name) {
-        auto cached = parts.siteCache.find(name);
-        if (cached == parts.siteCache.end()) {
+    // A file of the site folder, read again only when it changed; null when it is not there.
+    const SiteEntry* SiteFileEntry(const std::string& name) {
+        const std::filesystem::path path = parts.settings.site / name;
+        const FileStamp stamp = StampOf(path);
+        SiteEntry& entry = parts.siteCache[name];
+        if (entry.stamp != stamp || (stamp.found && !entry.bytes)) {
             bool found = false;
-            std::string bytes = ReadWholeFile(parts.settings.site / name, found);
-            cached =
-                parts.siteCache.emplace(name, found ? std::optional(std::move(bytes)) : std::nullopt).first;
+            std::string bytes = ReadWholeFile(path, found);
+            entry.stamp = stamp;
+            entry.tag = found ? SiteTag(bytes) : std::string();
+            entry.bytes = found ? std::optional(std::move(bytes)) : std::nullopt;
         }
-        return cached->second ? &*cached->second : nullptr;
+        return entry.bytes ? &entry : nullptr;
     }
 
     // The page's files, by their fixed names only; the rest of the host's files are never reached.
@@ -202,16 +236,16 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
             std::make_shared<http::response<http::string_body>>(http::status::ok, request.version());
         const SiteFile* file = FindSiteFile(target);
         const bool method = request.method() == http::verb::get || request.method() == http::verb::head;
-        const std::string* body = nullptr;
+        const SiteEntry* body = nullptr;
         bool gzipped = false;
         if (file != nullptr && method && !parts.settings.site.empty()) {
             const std::string name(file->file);
             const auto accepted = request[http::field::accept_encoding];
             if (AcceptsGzip(std::string_view(accepted.data(), accepted.size()))) {
-                body = SiteBytes(name + ".gz");
+                body = SiteFileEntry(name + ".gz");
                 gzipped = body != nullptr;
             }
-            if (body == nullptr) body = SiteBytes(name);
+            if (body == nullptr) body = SiteFileEntry(name);
         }
         if (body == nullptr) {
             response->result(method ? http::status::not_found : http::status::method_not_allowed);
@@ -221,12 +255,20 @@ struct RelayServer::Parts::Session : std::enable_shared_from_this<Session> {
             response->set(http::field::content_type, std::string(file->type));
             response->set(http::field::vary, "Accept-Encoding");
             if (gzipped) response->set(http::field::content_encoding, "gzip");
-            if (request.method() == http::verb::get) response->body() = *body;
+            response->set(http::field::etag, body->tag);
+            const auto known = request[http::field::if_none_match];
+            if (TagMatches(std::string_view(known.data(), known.size()), body->tag))
+                response->result(http::status::not_modified);
+            else if (request.method() == http::verb::get)
+                response->body() = *body->bytes;
         }
+        // No-cache: the browser asks each time, and its copy is kept while the tag it names is current.
         response->set(http::field::cache_control, "no-cache");
         response->keep_alive(request.keep_alive());
         response->prepare_payload();
-        if (request.method() == http::verb::head && body != nullptr) response->content_length(body->size());
+        if (request.method() == http::verb::head && response->result() == http::status::ok)
+            response->content_length(body->bytes->size());
+        if (response->result() == http::status::not_modified) response->erase(http::field::content_length);
         http::async_write(stream, *response,
                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
                               if (ec || !response->keep_alive()) {

@@ -42,6 +42,13 @@ const SiteFile* FindSiteFile(std::string_view target);
 // Whether a request's Accept-Encoding takes gzip: named, and not with a weight of 0. Then a file's
 // gzipped copy beside it (FILE.gz, which the build writes for the larger ones) is sent.
 bool AcceptsGzip(std::string_view acceptEncoding);
+// A file's strong entity tag, quoted: its size and a 64-bit hash of its bytes, so that another file
+// has another tag however it was written (a copy that keeps the old times, an edit of the same size).
+std::string SiteTag(std::string_view bytes);
+// Whether a request's If-None-Match names tag (or is "*"): then the browser's copy is current and the
+// answer is 304 without a body. Compared as the header asks (a W/ before a tag is not looked at); a
+// header that is no list of tags matches nothing, and the whole file is sent.
+bool TagMatches(std::string_view ifNoneMatch, std::string_view tag);
 
 class RelayServer {
   public:

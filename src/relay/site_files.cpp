@@ -1,7 +1,10 @@
 #include "relay/relay_server.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -56,6 +59,32 @@ bool AcceptsGzip(std::string_view acceptEncoding) {
         const std::string weight = lower(trimmed(part.substr(semicolon + 1)));
         if (!weight.starts_with("q=")) return true;
         return std::strtod(weight.c_str() + 2, nullptr) > 0;
+    }
+    return false;
+}
+
+std::string SiteTag(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    char tag[48];
+    std::snprintf(tag, sizeof tag, "\"%zx-%016llx\"", bytes.size(), static_cast<unsigned long long>(hash));
+    return tag;
+}
+
+bool TagMatches(std::string_view ifNoneMatch, std::string_view tag) {
+    const auto skip = [&ifNoneMatch] {
+        ifNoneMatch.remove_prefix(std::min(ifNoneMatch.find_first_not_of(" \t,"), ifNoneMatch.size()));
+    };
+    skip();
+    if (ifNoneMatch == "*") return true;
+    while (!ifNoneMatch.empty()) {
+        if (ifNoneMatch.starts_with("W/")) ifNoneMatch.remove_prefix(2);
+        if (!ifNoneMatch.starts_with('"')) return false;
+        const std::size_t end = ifNoneMatch.find('"', 1);
+        if (end == std::string_view::npos) return false;
+        if (ifNoneMatch.substr(0, end + 1) == tag) return true;
+        ifNoneMatch.remove_prefix(end + 1);
+        skip();
     }
     return false;
 }

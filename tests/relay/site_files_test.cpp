@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "relay/relay_server.h"
@@ -25,6 +26,30 @@ TEST(SiteFiles, TheGzippedCopyGoesToWhatTakesGzip) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(AcceptsGzip(c.header), c.takes) << c.header;
+}
+
+// The lists browsers and caches send back, against the tag of the file served.
+TEST(SiteFiles, TheBrowsersCopyIsCurrentWhereItsTagIsNamed) {
+    const std::string tag = SiteTag("Kovrel");
+    struct Case {
+        std::string header;
+        bool matches;
+    };
+    const Case cases[] = {
+        {tag, true},
+        {"W/" + tag, true},
+        {"\"a\", " + tag + " , \"b\"", true},
+        {"\"x,y\"," + tag, true},
+        {"*", true},
+        {"", false},
+        {SiteTag("Kovrel!"), false},
+        {tag.substr(1, tag.size() - 2), false},
+        {"\"a\" junk " + tag, false},
+        {"\"" + tag, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TagMatches(c.header, tag), c.matches) << c.header;
+    EXPECT_NE(SiteTag("ab"), SiteTag("ba"));
+    EXPECT_NE(SiteTag(std::string(1, '\0')), SiteTag(std::string(2, '\0')));
 }
 
 } // namespace

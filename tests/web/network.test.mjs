@@ -8,14 +8,14 @@
 //   kovrel-replay.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createServer, connect } from "node:net";
 import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 import { promisify } from "node:util";
-import { gunzipSync } from "node:zlib";
+import { gunzipSync, gzipSync } from "node:zlib";
 import { fetchRaw, forTest, launchChromium } from "./browser.mjs";
 import { Timeout, waitFor } from "./checkpoints.mjs";
 
@@ -24,11 +24,11 @@ const gameDir = resolve(process.env.KOVREL_GAME_DIR || "build/test/game");
 
 // ---- The relay ----
 
-// kovrel-relay on a free port, serving the web folder, with more options; its rooms' recordings in a
-// folder of its own.
-async function startRelay(more = []) {
+// kovrel-relay on a free port, serving the web folder (or another), with more options; its rooms'
+// recordings in a folder of its own.
+async function startRelay(more = [], folder = site) {
     const recordings = mkdtempSync(join(tmpdir(), "kovrel-relay-"));
-    const options = ["--port", "0", "--address", "127.0.0.1", "--site", site, "--recordings", recordings, "--dir", gameDir, ...more];
+    const options = ["--port", "0", "--address", "127.0.0.1", "--site", folder, "--recordings", recordings, "--dir", gameDir, ...more];
     const relay = spawn(join(gameDir, "kovrel-relay"), options, { stdio: ["ignore", "pipe", "pipe"] });
     const notes = [];
     createInterface({ input: relay.stderr }).on("line", (line) => notes.push(line));
@@ -431,6 +431,57 @@ test("the relay serves a file's gzipped copy to a browser that takes gzip", asyn
         }
     } finally {
         await relay.stop();
+    }
+});
+
+// Each file, and each of its copies, has a tag of its own: the browser asks again with it, and gets
+// 304 without a body while the file is unchanged; a file written again has a new tag at once.
+test("the relay answers a browser whose copy is current with 304", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "kovrel-site-"));
+    cpSync(site, folder, { recursive: true });
+    const relay = await startRelay([], folder);
+    const port = Number(relay.address.split(":")[1]);
+    const asked = (path, known, headers = {}) => fetchRaw(port, path, known ? { ...headers, "If-None-Match": known } : headers);
+    try {
+        const tags = new Set();
+        for (const [path, headers] of [["/kovrel.wasm", {}], ["/kovrel.wasm", { "Accept-Encoding": "gzip" }], ["/", {}]]) {
+            const what = `${path} ${JSON.stringify(headers)}`;
+            const first = await asked(path, undefined, headers);
+            assert.equal(first.status, 200, what);
+            assert.match(first.headers.etag, /^"[0-9a-f]+-[0-9a-f]{16}"$/, what);
+            assert.equal(first.headers["cache-control"], "no-cache", what);
+            assert.equal(first.headers.vary, "Accept-Encoding", what);
+            tags.add(first.headers.etag);
+            for (const known of [first.headers.etag, `"other", W/${first.headers.etag}`]) {
+                const again = await asked(`${path}?salle=X`, known, headers);
+                assert.equal(again.status, 304, `${what} ${known}`);
+                assert.equal(again.body.length, 0, what);
+                assert.equal(again.headers.etag, first.headers.etag, what);
+                assert.equal(again.headers["cache-control"], "no-cache", what);
+            }
+        }
+        assert.equal(tags.size, 3, "a tag for each file and each copy");
+        const [plainTag, gzipTag] = [...tags];
+        assert.equal((await asked("/kovrel.wasm", plainTag, { "Accept-Encoding": "gzip" })).status, 200, "the plain copy's tag, for the gzipped one");
+        assert.equal((await asked("/kovrel.wasm", gzipTag)).status, 200, "the gzipped copy's tag, for the plain one");
+
+        // A new build's style, of the same length, written over the old one and its copy.
+        const style = readFileSync(join(folder, "page.css"), "utf8");
+        const old = await asked("/page.css", undefined, { "Accept-Encoding": "gzip" });
+        const oldPlain = await asked("/page.css");
+        const next = style.replace(/[a-z]/, (letter) => (letter === "a" ? "b" : "a"));
+        writeFileSync(join(folder, "page.css"), next);
+        writeFileSync(join(folder, "page.css.gz"), gzipSync(next));
+        for (const [before, headers] of [[old, { "Accept-Encoding": "gzip" }], [oldPlain, {}]]) {
+            const changed = await asked("/page.css", before.headers.etag, headers);
+            assert.equal(changed.status, 200, JSON.stringify(headers));
+            assert.notEqual(changed.headers.etag, before.headers.etag, JSON.stringify(headers));
+            const bytes = headers["Accept-Encoding"] ? gunzipSync(changed.body) : changed.body;
+            assert.equal(bytes.toString(), next, JSON.stringify(headers));
+        }
+    } finally {
+        await relay.stop();
+        rmSync(folder, { recursive: true, force: true });
     }
 });
 

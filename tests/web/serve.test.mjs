@@ -103,6 +103,34 @@ test("a file's gzipped copy goes to a browser that takes gzip", async () => {
     assert.equal(noCopy.body.toString(), "<p>Kovrel</p>\n");
 });
 
+// Each file and each of its copies has its tag; the browser that names it gets 304 without a body,
+// until the file is written again.
+test("a browser whose copy is current gets 304", async () => {
+    const port = server.address().port;
+    const asked = (known, headers = {}) => fetchRaw(port, "/page.js", known ? { ...headers, "If-None-Match": known } : headers);
+    const plain = await asked();
+    const gzipped = await asked(undefined, { "Accept-Encoding": "gzip" });
+    assert.match(plain.headers.etag, /^"[0-9a-f]+-[0-9a-f]{16}"$/);
+    assert.notEqual(gzipped.headers.etag, plain.headers.etag, "the gzipped copy's tag");
+    for (const [first, headers] of [[plain, {}], [gzipped, { "Accept-Encoding": "gzip" }]]) {
+        for (const known of [first.headers.etag, `"other", W/${first.headers.etag}`, "*"]) {
+            const again = await asked(known, headers);
+            assert.equal(again.status, 304, known);
+            assert.equal(again.body.length, 0, known);
+            assert.equal(again.headers["cache-control"], "no-cache", known);
+        }
+    }
+    assert.equal((await asked(plain.headers.etag, { "Accept-Encoding": "gzip" })).status, 200, "the other copy's tag");
+    writeFileSync(join(folder, "page.js"), Script.replace("Kovrel", "Kovrem"));
+    try {
+        const changed = await asked(plain.headers.etag);
+        assert.equal(changed.status, 200);
+        assert.notEqual(changed.headers.etag, plain.headers.etag);
+    } finally {
+        writeFileSync(join(folder, "page.js"), Script);
+    }
+});
+
 // As the relay's AcceptsGzip reads the header (tests/relay/site_files_test.cpp).
 test("gzip is taken where the header names it with a weight above 0", () => {
     const cases = [
