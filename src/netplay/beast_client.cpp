@@ -151,6 +151,7 @@ struct WebSocketLink::Parts {
             {
                 const std::lock_guard lock(mutex);
                 incoming.push_back({beast::buffers_to_string(buffer.cdata()), g});
+                answered = true;
             }
             buffer.consume(buffer.size());
             Woken();
@@ -237,6 +238,7 @@ struct WebSocketLink::Parts {
     std::uint64_t welcomed = 0; // the connection whose welcome the game has taken
     bool connected = false;
     bool failed = false;
+    bool answered = false; // the connection asked for last has given a message
     std::thread thread;
 };
 
@@ -261,7 +263,9 @@ bool WebSocketLink::Connect(const std::string& first, unsigned timeout, std::str
     std::unique_lock lock(parts_->mutex);
     const bool done = parts_->changed.wait_for(lock, std::chrono::milliseconds(timeout),
                                                [this] { return parts_->connected || parts_->failed; });
-    if (parts_->connected) return true;
+    // A relay that answered and hung up at once (a refusal, its reason said) was reached: its answer
+    // waits to be taken.
+    if (parts_->connected || parts_->answered) return true;
     reason = done ? "le relais ne répond pas" : "le relais ne répond pas à temps";
     return false;
 }
@@ -305,6 +309,7 @@ void WebSocketLink::Reconnect(const std::string& first) {
         const std::lock_guard lock(parts_->mutex);
         parts_->connected = false;
         parts_->failed = false;
+        parts_->answered = false;
     }
     net::post(parts_->io, [parts = parts_.get(), first] { parts->Start(first); });
 }

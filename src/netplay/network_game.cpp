@@ -45,42 +45,44 @@ std::string FirstMessage(const NetworkEntry& entry) {
     return {};
 }
 
-struct Welcome {
-    std::string code, token;
-    int machine = 0;
-    Recording header;
-};
-
-// The relay's answer to the first message: the welcome, or why not (its bye, or its silence).
-std::optional<Welcome> AwaitWelcome(WindowHost& window, Link& link, std::string& reason) {
-    const auto until = std::chrono::steady_clock::now() + WelcomeTimeout;
-    while (std::chrono::steady_clock::now() < until && link.Connected()) {
-        const std::optional<std::string> message = link.Take();
-        if (!message) {
-            window.Idle(100);
-            continue;
-        }
-        const MessageHead head = ReadHead(*message);
-        if (!head.words.empty() && head.words[0] == "bye") {
-            reason = std::string(ReadHead(*message, 1).rest);
-            return std::nullopt;
-        }
-        Welcome welcome;
-        std::string error;
-        const auto machine = head.words.size() == 5 ? ReadWhole(head.words[3], 1, MaxMachines) : std::nullopt;
-        if (!machine || head.words[0] != "welcome" || !ReadRecording(head.body, welcome.header, error)) {
-            reason = TrUtf8("le relais répond autre chose que le protocole de Kovrel");
-            return std::nullopt;
-        }
-        welcome.code = std::string(head.words[2]);
-        welcome.machine = static_cast<int>(*machine);
-        welcome.token = std::string(head.words[4]);
-        return welcome;
+// The relay's answer: its welcome, or why not.
+std::optional<RoomWelcome> ReadWelcome(std::string_view message, std::string& reason) {
+    const MessageHead head = ReadHead(message);
+    if (!head.words.empty() && head.words[0] == "bye") {
+        reason = std::string(ReadHead(message, 1).rest);
+        return std::nullopt;
     }
-    reason =
-        link.Connected() ? TrUtf8("le relais ne répond pas") : TrUtf8("la connexion au relais s'est coupée");
-    return std::nullopt;
+    RoomWelcome welcome;
+    std::string error;
+    const auto machine = head.words.size() == 5 ? ReadWhole(head.words[3], 1, MaxMachines) : std::nullopt;
+    if (!machine || head.words[0] != "welcome" || !ReadRecording(head.body, welcome.header, error)) {
+        reason = TrUtf8("le relais répond autre chose que le protocole de Kovrel");
+        return std::nullopt;
+    }
+    welcome.code = std::string(head.words[2]);
+    welcome.machine = static_cast<int>(*machine);
+    welcome.token = std::string(head.words[4]);
+    return welcome;
 }
+
+} // namespace
+
+// The link is asked whether it is up before its queue is: what the relay said before it hung up (a
+// refusal's reason) has come by then, and is taken before the connection's end is told.
+std::optional<RoomWelcome> AwaitWelcome(Link& link, std::string& reason) {
+    const auto until = std::chrono::steady_clock::now() + WelcomeTimeout;
+    for (;;) {
+        const bool up = link.Connected();
+        if (const std::optional<std::string> message = link.Take()) return ReadWelcome(*message, reason);
+        if (!up || std::chrono::steady_clock::now() >= until) {
+            reason = up ? TrUtf8("le relais ne répond pas") : TrUtf8("la connexion au relais s'est coupée");
+            return std::nullopt;
+        }
+        link.Wait(100);
+    }
+}
+
+namespace {
 
 // The game begins again from nothing, as the program starts it.
 void ResetForRoomGame(const RecordingHeader& header) {
@@ -130,7 +132,7 @@ void ForgetToken(const std::string& code) {
 // The machine's game in its room: the core, its title, its own recording, its comings back.
 class RoomGame {
   public:
-    RoomGame(WindowHost& window, const NetworkEntry& entry, Welcome welcome, WebSocketLink& link)
+    RoomGame(WindowHost& window, const NetworkEntry& entry, RoomWelcome welcome, WebSocketLink& link)
         : window_(window), entry_(entry), welcome_(std::move(welcome)), link_(link), kept_(link) {}
 
     int Play();
@@ -143,7 +145,7 @@ class RoomGame {
 
     WindowHost& window_;
     const NetworkEntry& entry_;
-    Welcome welcome_;
+    RoomWelcome welcome_;
     WebSocketLink& link_;
     KeptLog kept_;
     LockstepHost* core_ = nullptr;
@@ -299,10 +301,10 @@ int PlayNetworkGame(WindowHost& window, const NetworkEntry& entry, const std::fi
                      TrUtf8("impossible de joindre le relais %s : %s", where, reason).c_str());
         return 1;
     }
-    std::optional<Welcome> welcome = AwaitWelcome(window, link, reason);
+    std::optional<RoomWelcome> welcome = AwaitWelcome(link, reason);
     if (!welcome && token && link.Connect(FirstMessage(entry), ConnectTimeout, reason)) {
         ForgetToken(entry.code);
-        welcome = AwaitWelcome(window, link, reason);
+        welcome = AwaitWelcome(link, reason);
     }
     if (!welcome) {
         std::fprintf(stderr, "kovrel: %s\n", TrUtf8("le relais %s refuse : %s", where, reason).c_str());

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/record/recording.h"
 #include "hosts/window/window_host.h"
+#include "net/lockstep.h"
 #include "netplay/websocket_link.h"
 
 namespace kovrel {
@@ -32,6 +34,18 @@ std::string RelayListText(const std::vector<RelayAddress>& relays);
 
 // The name a machine goes by when none is given: the desktop's user, else "Joueur".
 std::string DefaultPlayerName();
+
+// What the relay says to a machine it lets in: the room, the machine's place in it, its seat token ("-"
+// for a watcher) and the room's game.
+struct RoomWelcome {
+    std::string code, token;
+    int machine = 0;
+    Recording header;
+};
+
+// Waits for the relay's answer to the first message: its welcome, or nothing and why (the relay's bye,
+// its silence, the connection gone).
+std::optional<RoomWelcome> AwaitWelcome(Link& link, std::string& reason);
 
 // Plays the room's game in window; returns the program's exit status (1 when it cannot enter).
 int PlayNetworkGame(WindowHost& window, const NetworkEntry& entry, const std::filesystem::path& dataFolder);

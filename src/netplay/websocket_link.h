@@ -34,7 +34,8 @@ class WebSocketLink final : public Link {
     WebSocketLink(const WebSocketLink&) = delete;
     WebSocketLink& operator=(const WebSocketLink&) = delete;
 
-    // Connects to the first relay that answers and sends first; false, with the reason, when none does.
+    // Connects to the first relay that answers and sends first (true too when the relay answered it and
+    // hung up at once: its answer waits in Take); false, with the reason, when none does.
     // Waits at most timeout milliseconds.
     bool Connect(const std::string& first, unsigned timeout, std::string& reason);
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "netplay/network_game.h"
 #include "netplay/websocket_link.h"
 
 namespace kovrel {
@@ -25,10 +26,12 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-// A relay whose welcome waits for the test, and what each connection sent it, in order.
+// A relay whose welcome waits for the test, and what each connection sent it, in order. Given last
+// words, it answers a connection's first message with them and hangs up at once instead.
 class HeldRelay {
   public:
-    HeldRelay() : port_(acceptor_.local_endpoint().port()) {
+    explicit HeldRelay(std::string lastWords = {})
+        : lastWords_(std::move(lastWords)), port_(acceptor_.local_endpoint().port()) {
         Accept();
         thread_ = std::thread([this] { io_.run(); });
     }
@@ -104,7 +107,9 @@ class HeldRelay {
             }
             c.buffer.consume(c.buffer.size());
             changed_.notify_all();
-            Read(c);
+            if (lastWords_.empty()) return Read(c);
+            c.ws.async_write(asio::buffer(lastWords_),
+                             [&c](beast::error_code, std::size_t) { beast::get_lowest_layer(c.ws).close(); });
         });
     }
 
@@ -114,6 +119,7 @@ class HeldRelay {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::vector<std::string>> heard_;
+    const std::string lastWords_;
     unsigned short port_;
     std::thread thread_;
 };
@@ -159,6 +165,31 @@ TEST(WebSocketLink, SendsNothingButItsFirstMessageBeforeItsWelcome) {
         link.Send("after the welcome");
         ASSERT_TRUE(relay.Heard(connection, 2));
         EXPECT_EQ(relay.From(connection), (std::vector<std::string>{back, "after the welcome"}));
+    }
+}
+
+// A relay that refuses the machine says why and hangs up at once: the machine is told the relay's
+// reason, which came before the connection went, rather than that the connection went. One that goes
+// without a word leaves only that.
+TEST(WebSocketLink, TellsTheRelaysReasonBeforeTheConnectionsEnd) {
+    const struct {
+        std::string lastWords, reason;
+    } cases[] = {
+        {"bye le relais ne peut pas joindre ses salles : réessayez dans un moment",
+         "le relais ne peut pas joindre ses salles : réessayez dans un moment"},
+        {"", "la connexion au relais s'est coupée"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        HeldRelay relay(c.lastWords);
+        WebSocketLink link({{"127.0.0.1", relay.Port()}});
+        std::string reason;
+        ASSERT_TRUE(link.Connect("join 1 ABCDEFGHJK desktop alice", 5000, reason)) << reason;
+        ASSERT_TRUE(relay.Heard(0, 1));
+        if (c.lastWords.empty()) relay.Drop(0);
+        ASSERT_TRUE(Becomes(link, false)); // what the relay said waits for the game
+        EXPECT_FALSE(AwaitWelcome(link, reason));
+        EXPECT_EQ(reason, c.reason);
     }
 }
 
