@@ -12,6 +12,7 @@
 #include "hosts/record/recording.h"
 #include "hosts/window/window_host.h"
 #include "net/lockstep.h"
+#include "net/welcome.h"
 #include "netplay/websocket_link.h"
 
 namespace kovrel {
@@ -34,14 +35,6 @@ std::string RelayListText(const std::vector<RelayAddress>& relays);
 
 // The name a machine goes by when none is given: the desktop's user, else "Joueur".
 std::string DefaultPlayerName();
-
-// What the relay says to a machine it lets in: the room, the machine's place in it, its seat token ("-"
-// for a watcher) and the room's game.
-struct RoomWelcome {
-    std::string code, token;
-    int machine = 0;
-    Recording header;
-};
 
 // Waits for the relay's answer to the first message: its welcome, or nothing and why (the relay's bye,
 // its silence, the connection gone).

@@ -12,6 +12,7 @@
 #include "net/frames.h"
 #include "net/kept_log.h"
 #include "net/lockstep.h"
+#include "net/welcome.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/random.h"
@@ -37,14 +38,6 @@ constexpr int MostRestarts = 2;
 constexpr std::size_t LongestCode = 16;
 
 std::string recording;
-
-// The relay's welcome: this machine's number in the room and its secret, and the room's header.
-struct Welcome {
-    std::string code;
-    int machine = 0;
-    std::string token;
-    Recording header;
-};
 
 // The room's header: the game as this page would begin it, in the page's language.
 std::string OpenedHeader(const RoomStart& start) {
@@ -83,35 +76,24 @@ bool PlainCode(std::string_view code) {
     return true;
 }
 
-// The welcome's first line and header; the reason, for people, when the relay sent the page away or
-// wrote something else.
-std::optional<Welcome> ReadWelcome(std::string_view message, std::string& reason) {
-    const MessageHead head = ReadHead(message);
-    if (!head.words.empty() && head.words[0] == "bye") {
-        reason = std::string(ReadHead(message, 1).rest);
-        return std::nullopt;
-    }
-    Welcome welcome;
-    std::string error;
-    const auto machine = head.words.size() == 5 ? ReadWhole(head.words[3], 1, MaxMachines) : std::nullopt;
-    if (!machine || head.words[0] != "welcome" || !PlainCode(head.words[2]) ||
-        !ReadRecording(head.body, welcome.header, error)) {
+// The welcome, whose room code the page puts in its address, so letters and digits only; the reason,
+// for people, when the relay sent the page away or wrote something else.
+std::optional<RoomWelcome> ReadPageWelcome(std::string_view message, std::string& reason) {
+    std::optional<RoomWelcome> welcome = ReadWelcome(message, reason);
+    if (welcome && !PlainCode(welcome->code)) {
         reason = TrUtf8("le relais répond autre chose que le protocole de Kovrel");
         return std::nullopt;
     }
-    welcome.code = head.words[2];
-    welcome.machine = static_cast<int>(*machine);
-    welcome.token = head.words[4];
     return welcome;
 }
 
 // Waits for the welcome, the canvas kept up; what the player types meanwhile goes nowhere. answered:
 // the relay said something (a welcome or why not), rather than nothing at all.
-std::optional<Welcome> AwaitWelcome(PageLink& link, std::string& reason, bool& answered) {
+std::optional<RoomWelcome> AwaitWelcome(PageLink& link, std::string& reason, bool& answered) {
     for (;;) {
         if (std::optional<std::string> message = link.Take()) {
             answered = true;
-            return ReadWelcome(*message, reason);
+            return ReadPageWelcome(*message, reason);
         }
         if (link.Closed()) {
             reason = link.EndReason().empty() ? TrUtf8("le relais ne répond pas") : link.EndReason();
@@ -125,10 +107,10 @@ std::optional<Welcome> AwaitWelcome(PageLink& link, std::string& reason, bool& a
 
 // Enters the room through the first relay of the page's list that answers; one that answers no
 // says why, and the page tries no other.
-std::optional<Welcome> Enter(PageLink& link, const std::string& first, std::string& reason) {
+std::optional<RoomWelcome> Enter(PageLink& link, const std::string& first, std::string& reason) {
     for (std::size_t tried = 0; tried < link.Relays(); ++tried, link.NextRelay()) {
         bool answered = false;
-        std::optional<Welcome> welcome;
+        std::optional<RoomWelcome> welcome;
         if (link.Connect(first))
             welcome = AwaitWelcome(link, reason, answered);
         else
@@ -162,7 +144,7 @@ bool StartAsRoom(const RecordingHeader& header, std::string& reason) {
 // comings back.
 class RoomGame {
   public:
-    RoomGame(WebHost& host, const RoomRequest& request, Welcome welcome, PageLink& link)
+    RoomGame(WebHost& host, const RoomRequest& request, RoomWelcome welcome, PageLink& link)
         : host_(host), request_(request), welcome_(std::move(welcome)), link_(link), kept_(link) {}
 
     int Play(const std::function<int()>& program, std::string& end);
@@ -173,7 +155,7 @@ class RoomGame {
 
     WebHost& host_;
     const RoomRequest& request_;
-    Welcome welcome_;
+    RoomWelcome welcome_;
     PageLink& link_;
     KeptLog kept_;
     LockstepHost* core_ = nullptr;
@@ -291,7 +273,7 @@ int RunRoomGame(WebHost& host, const RoomRequest& request, const RoomStart& star
     PageWaiting(TrUtf8("Connexion à la salle…").c_str());
     PageLink link(host, request.relays);
     std::string reason;
-    std::optional<Welcome> welcome = Enter(link, FirstMessage(request, start), reason);
+    std::optional<RoomWelcome> welcome = Enter(link, FirstMessage(request, start), reason);
     PageWaiting("");
     if (!welcome) {
         end = TrUtf8("Impossible d'entrer dans la salle : %s.", reason);
